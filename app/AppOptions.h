@@ -1,0 +1,48 @@
+#pragma once
+// The command line of `unhooked` (docs/command-line.md).
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct AppOptions {
+    bool headless = false;
+    bool help = false;
+    /// A build-list scene name or a scene file path.
+    std::string scene = "Menu";
+    /// "touch" or "desktop": overrides the player's control-mode flag.
+    std::optional<std::string> controls;
+    /// Headless: seconds of frame time to run (game time at time scale 1).
+    std::optional<double> seconds;
+    /// Frames to run (headless, or before a screenshot).
+    std::optional<long> frames;
+    /// Headless frame time in seconds.
+    float dt = 1.0f / 60.0f;
+    std::uint32_t seed = 7;
+    std::string inputScript;
+    std::string dataDir;
+    std::string contentDir;
+    bool report = false;
+    std::string screenshot;
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+};
+
+/// A bad command line; the message says what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Parses argv[1..]. Throws UsageError.
+AppOptions ParseCommandLine(const std::vector<std::string>& args);
+
+/// The text of --help.
+std::string HelpText();
+
+} // namespace app

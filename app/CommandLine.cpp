@@ -1,0 +1,144 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace app {
+namespace {
+
+template <class T> T ParseNumber(const std::string& option, const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        throw UsageError(option + ": \"" + text + "\" is not a number");
+    }
+    return value;
+}
+
+double ParseDouble(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    double v = 0.0;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || !std::isfinite(v)) {
+        throw UsageError(option + ": \"" + text + "\" is not a number");
+    }
+    return v;
+}
+
+} // namespace
+
+AppOptions ParseCommandLine(const std::vector<std::string>& args) {
+    AppOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) {
+                throw UsageError(a + " needs a value");
+            }
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--report") {
+            o.report = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--scene") {
+            o.scene = value();
+            if (o.scene.empty()) {
+                throw UsageError("--scene needs a scene name or file");
+            }
+        } else if (a == "--controls") {
+            std::string c = value();
+            if (c != "touch" && c != "desktop") {
+                throw UsageError("--controls: \"" + c + "\" is neither touch nor desktop");
+            }
+            o.controls = c;
+        } else if (a == "--seconds") {
+            double s = ParseDouble(a, value());
+            if (s < 0) {
+                throw UsageError("--seconds must not be negative");
+            }
+            o.seconds = s;
+        } else if (a == "--frames") {
+            long f = ParseNumber<long>(a, value());
+            if (f < 0) {
+                throw UsageError("--frames must not be negative");
+            }
+            o.frames = f;
+        } else if (a == "--dt") {
+            double dt = ParseDouble(a, value());
+            if (dt <= 0 || dt > 1) {
+                throw UsageError("--dt must be above 0 and at most 1 second");
+            }
+            o.dt = static_cast<float>(dt);
+        } else if (a == "--seed") {
+            o.seed = ParseNumber<std::uint32_t>(a, value());
+        } else if (a == "--input") {
+            o.inputScript = value();
+        } else if (a == "--data-dir") {
+            o.dataDir = value();
+        } else if (a == "--content") {
+            o.contentDir = value();
+        } else if (a == "--screenshot") {
+            o.screenshot = value();
+        } else if (a == "--size") {
+            std::string s = value();
+            std::size_t x = s.find('x');
+            if (x == std::string::npos) {
+                throw UsageError("--size: expected WIDTHxHEIGHT, found \"" + s + "\"");
+            }
+            o.width = ParseNumber<int>(a, s.substr(0, x));
+            o.height = ParseNumber<int>(a, s.substr(x + 1));
+            if (o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
+                throw UsageError("--size: each side must be 64 to 8192 pixels");
+            }
+        } else {
+            throw UsageError("unknown option \"" + a + "\" (see --help)");
+        }
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        throw UsageError("--screenshot renders, so it cannot be combined with --headless");
+    }
+    return o;
+}
+
+std::string HelpText() {
+    return R"(unhooked - a first-person horror escape
+
+Usage:
+  unhooked [options]
+
+Options:
+  --scene NAME|FILE      start in a scene of the build list ("Menu", "GameScene")
+                         or in a scene file (a path ending in .json); default Menu
+  --controls touch|desktop
+                         override the player's control mode: touch shows the
+                         on-screen joystick (the mouse acts as a finger)
+  --headless             no window and no sound device; fixed frame time
+  --seconds S            headless: run S seconds of frame time (default 10)
+  --frames N             run N frames (headless, or before --screenshot)
+  --dt SECONDS           headless frame time (default 0.0166667)
+  --seed N               seed of the random generator (default 7)
+  --input FILE           headless: an input script (docs/input-script.md)
+  --data-dir DIR         where the preference store lives (default
+                         $XDG_DATA_HOME/unhooked or ~/.local/share/unhooked)
+  --content DIR          the content folder (default: the one built in)
+  --report               print a JSON summary at exit
+  --screenshot FILE.png  render (see --frames, default 120), save a PNG, quit
+  --size WxH             window size (default 1280x720)
+  --fullscreen           start fullscreen (F11 toggles)
+  --help                 this text
+
+Exit codes: 0 success; 2 bad command line or content; 1 anything else.
+)";
+}
+
+} // namespace app

@@ -1,0 +1,67 @@
+#include "app/Report.h"
+#include "app/Runners.h"
+
+#include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/reflect/FieldCodec.h"
+#include "platform/scene/Engine.h"
+#include "platform/system/Log.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace app {
+
+std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options) {
+    platform::EngineOptions eo;
+    if (!options.contentDir.empty()) {
+        eo.contentDir = options.contentDir;
+    }
+    eo.seed = options.seed;
+    std::filesystem::path dataDir =
+        options.dataDir.empty() ? platform::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    eo.prefs = std::make_unique<platform::FilePreferenceStore>(dataDir);
+    auto engine = std::make_unique<platform::Engine>(std::move(eo));
+    if (options.controls) {
+        engine->AddFieldOverride({"FirstPersonController", "PcControls", *options.controls == "desktop"});
+    }
+    return engine;
+}
+
+int RunHeadless(const AppOptions& options) {
+    std::unique_ptr<platform::Engine> engine;
+    platform::InputScript script;
+    bool haveScript = !options.inputScript.empty();
+    try {
+        engine = MakeEngine(options);
+        if (haveScript) {
+            script = platform::InputScript::Load(options.inputScript);
+        }
+        engine->LoadSceneNow(options.scene);
+    } catch (const platform::ContentError& e) {
+        std::fprintf(stderr, "unhooked: %s\n", e.what());
+        return 2;
+    }
+    const float dt = options.dt;
+    long frames = 0;
+    if (options.frames) {
+        frames = *options.frames;
+    } else {
+        double seconds = options.seconds.value_or(10.0);
+        frames = static_cast<long>(std::llround(seconds / dt));
+    }
+    for (long i = 0; i < frames && !engine->quitRequested(); ++i) {
+        if (haveScript) {
+            script.FeedFrame(engine->input(), dt);
+        }
+        engine->RunFrame(dt);
+    }
+    if (options.report) {
+        std::cout << MakeReport(*engine).dump(2) << std::endl;
+    }
+    return 0;
+}
+
+} // namespace app

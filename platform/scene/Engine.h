@@ -1,0 +1,268 @@
+#pragma once
+// The engine: one context object that owns the running scene, the clock,
+// input, the preference store, the random generator and the subsystems
+// (physics, navigation, animation, audio, interface), and runs frames.
+//
+// Frame order (RunFrame):
+//   1. input latched
+//   2. physics steps while the accumulated game time allows: every
+//      component's physics step, then each subsystem's world step and its
+//      contact reports
+//   3. interface events (subsystems' interface phase)
+//   4. first-frame hooks of components that need them
+//   5. frame hooks
+//   6. timed routines and delayed calls that are due
+//   7. animators (subsystems' animate phase: events, root motion)
+//   8. end of frame: destruction requests, then a requested scene load
+// Rendering is the window's business, after RunFrame.
+
+#include "platform/math/Random.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Input;
+class PreferenceStore;
+class RoutineScheduler;
+class ContentLibrary;
+
+/// A subsystem hooked into the frame. Every hook is optional.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// Step 2, after every component's physics step: advance the world by
+    /// `dt` and report contacts.
+    virtual void onWorldStep(float /*dt*/) {}
+    /// Step 3.
+    virtual void onInterface() {}
+    /// Step 7.
+    virtual void onAnimate(float /*dt*/) {}
+    /// After rendering data is final for the frame (after step 8).
+    virtual void onFrameEnd() {}
+    /// The scene is about to be torn down (before any object is destroyed).
+    virtual void onSceneUnloading() {}
+    /// The new scene's objects exist, before their creation hooks run.
+    virtual void onSceneBuilt() {}
+};
+
+struct EngineOptions {
+    std::filesystem::path contentDir = UNHOOKED_CONTENT_DIR;
+    std::uint32_t seed = 1;
+    /// Null: an in-memory store.
+    std::unique_ptr<PreferenceStore> prefs;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- Services. ----------------------------------------------------------
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return *input_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    Random& random() { return random_; }
+    TagsAndLayers& tags() { return tags_; }
+    const std::filesystem::path& contentDir() const { return contentDir_; }
+    ContentLibrary& content() { return *content_; }
+    RoutineScheduler& routines() { return *routines_; }
+
+    /// Subsystems by type (physics world, navigation, audio, interface...).
+    /// The engine owns them; Service returns null when none was added.
+    template <class S> S* Service() const {
+        auto it = services_.find(std::type_index(typeid(S)));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+    template <class S> S& AddService(std::unique_ptr<S> s) {
+        S& ref = *s;
+        services_[std::type_index(typeid(S))] = std::shared_ptr<void>(std::move(s));
+        if constexpr (std::is_base_of_v<EngineSystem, S>) {
+            systems_.push_back(&ref);
+        }
+        return ref;
+    }
+    /// A service of type S, created on first use with S(Engine&).
+    template <class S> S& Require() {
+        if (S* s = Service<S>()) {
+            return *s;
+        }
+        return AddService(std::make_unique<S>(*this));
+    }
+
+    // --- Frames. ----------------------------------------------------------------
+    /// Runs one frame of `realDt` seconds of real time (scaled by the time
+    /// scale for game time).
+    void RunFrame(float realDt);
+
+    // --- Objects. ---------------------------------------------------------------
+    /// A new empty object, active, at the root of the running scene (or under
+    /// `parent`). Its components' creation hooks run as they are added.
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    /// Destroys at the end of this frame (or after `delay` seconds of game
+    /// time). Destroying twice is harmless.
+    void Destroy(SceneObject& object, float delay = 0.0f);
+    void Destroy(Component& component);
+    /// Copies a named template from content/templates at a pose. The copy is
+    /// named after the template followed by "(Clone)". Throws ContentError
+    /// when the template is missing or broken.
+    SceneObject& Spawn(std::string_view templateName, Vec3 position, Quat rotation, Transform* parent = nullptr);
+
+    /// The first active object with the tag, or null.
+    SceneObject* FindWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    /// The active object with the name, or with the path ("Player/FPSController").
+    SceneObject* Find(std::string_view nameOrPath) const;
+    /// The component of type T on an active object (first in scene order).
+    template <class T> T* FindComponent() const {
+        for (Component* c : liveComponents_) {
+            if (c && c->object().activeInHierarchy()) {
+                if (T* t = dynamic_cast<T*>(c)) {
+                    return t;
+                }
+            }
+        }
+        return nullptr;
+    }
+    template <class T> std::vector<T*> FindComponents() const {
+        std::vector<T*> out;
+        for (Component* c : liveComponents_) {
+            if (c && c->object().activeInHierarchy()) {
+                if (T* t = dynamic_cast<T*>(c)) {
+                    out.push_back(t);
+                }
+            }
+        }
+        return out;
+    }
+    /// The running scene's root objects, in scene order.
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    /// Every object of the running scene (a depth-first walk), active or not.
+    std::vector<SceneObject*> AllObjects() const;
+
+    // --- Scenes. --------------------------------------------------------------
+    /// The build list: "Menu" (0), "GameScene" (1), from content/project.json.
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    /// Asks for a load at the end of this frame, by build-list name, by index
+    /// or by file path (a ".json" path). Returns false for an unknown name.
+    bool LoadScene(std::string_view nameOrPath);
+    bool LoadScene(int buildIndex);
+    /// Loads at once (used at start-up and by tests). Throws ContentError for
+    /// a bad scene; the previous scene is gone either way, nothing of the bad
+    /// scene is left running.
+    void LoadSceneNow(std::string_view nameOrPath);
+    const std::string& sceneName() const { return sceneName_; }
+    /// Build-list index of the running scene; -1 for a scene loaded by path.
+    int sceneIndex() const { return sceneIndex_; }
+    /// Called once the new scene's creation hooks have run.
+    int AddSceneLoadedListener(std::function<void(Engine&)> listener);
+    void RemoveSceneLoadedListener(int id);
+
+    // --- Application. -------------------------------------------------------------
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    /// Opens a web address in the user's browser: nothing for an empty one;
+    /// only http and https; never through a shell. Returns whether it was
+    /// handed to the system.
+    bool OpenUrl(std::string_view url);
+    /// A value the loader gives a field of every component of a type, after
+    /// the scene's own values (the command line's control-mode override).
+    struct FieldOverride {
+        std::string type;
+        std::string field;
+        nlohmann::json value;
+    };
+    void AddFieldOverride(FieldOverride o) { fieldOverrides_.push_back(std::move(o)); }
+    const std::vector<FieldOverride>& fieldOverrides() const { return fieldOverrides_; }
+
+    /// Replaces how addresses are opened (tests record them instead).
+    void SetUrlOpener(std::function<bool(const std::string&)> opener) { urlOpener_ = std::move(opener); }
+
+    // --- Used by the engine's own parts. -------------------------------------------
+    /// Places a built, not yet live object tree into the running scene and
+    /// runs its hooks (spawning, loading).
+    void Adopt(SceneObject& root, Transform* parent);
+    /// Takes ownership of an object built outside the scene.
+    SceneObject& Own(std::unique_ptr<SceneObject> object);
+    /// Runs creation and enabled hooks for components that became active,
+    /// in the given order (the caller sorts them for scene loads).
+    void RunActivation(std::vector<Component*>& components);
+    void RunDeactivation(std::vector<Component*>& components);
+    void ComponentAdded(Component& c);
+    bool sceneStarted() const { return sceneStarted_; }
+    void QueueFirstFrame(Component& c);
+    void RootsChanged(SceneObject& object, bool isRoot);
+
+private:
+    void PhysicsSteps();
+    void FirstFrameHooks();
+    void FrameHooks();
+    void EndOfFrame();
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& c);
+    void UnloadScene();
+    void CompactLists();
+    void DoLoad(const std::string& nameOrPath);
+
+    Time time_;
+    float accumulator_ = 0.0f;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    Random random_;
+    TagsAndLayers tags_;
+    std::filesystem::path contentDir_;
+    std::unique_ptr<ContentLibrary> content_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<EngineSystem*> systems_;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_; // owner of every object
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> liveComponents_; // scene order; nulls are compacted
+    std::vector<Component*> frameList_;
+    std::vector<Component*> physicsList_;
+    std::vector<Component*> firstFrameQueue_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    struct TimedDestroy {
+        SceneObject* object;
+        double at;
+    };
+    std::vector<TimedDestroy> timedDestroys_;
+    bool listsDirty_ = false;
+    bool sceneStarted_ = true;
+    std::uint64_t nextObjectId_ = 1;
+    int nextOrder_ = 1;
+
+    std::vector<std::string> buildList_;
+    std::string sceneName_;
+    int sceneIndex_ = -1;
+    std::string pendingLoad_;
+    bool loadPending_ = false;
+    std::vector<std::pair<int, std::function<void(Engine&)>>> sceneLoadedListeners_;
+    int nextListenerId_ = 1;
+
+    bool quitRequested_ = false;
+    std::vector<FieldOverride> fieldOverrides_;
+    std::function<bool(const std::string&)> urlOpener_;
+};
+
+template <class T> T& SceneObject::AddComponent() {
+    return static_cast<T&>(AddComponent(TypeRegistry::Instance().Get<T>()));
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// Runs the timed routines and delayed calls of every component.
+//
+// A routine never resumes in the frame in which it suspended, so a wait of 0
+// resumes on the next frame, and a routine started during the routine step
+// does not run twice in that step. Game-time waits compare against the
+// scaled clock, which stands still at time scale 0.
+
+#include "platform/time/Routine.h"
+#include "platform/time/Time.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Component;
+
+class RoutineScheduler {
+public:
+    explicit RoutineScheduler(const Time& time) : time_(time) {}
+    ~RoutineScheduler();
+    RoutineScheduler(const RoutineScheduler&) = delete;
+    RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+    /// Runs the routine up to its first wait and keeps it if it waits.
+    RoutineHandle Start(Component& owner, Routine routine);
+    /// Harmless for an ended or empty handle.
+    void Stop(RoutineHandle handle);
+    void StopAll(const Component& owner);
+    bool IsRunning(RoutineHandle handle) const;
+    /// Routines still running for an owner (tests, debugging).
+    int CountRunning(const Component& owner) const;
+
+    void Invoke(Component& owner, std::string_view op, float delay, float rate, bool repeating);
+    void CancelInvoke(const Component& owner);
+    void CancelInvoke(const Component& owner, std::string_view op);
+    bool IsInvoking(const Component& owner, std::string_view op) const;
+
+    /// The frame's routine step: resumes due routines, then makes due calls.
+    void Step();
+    /// The owner is being destroyed: forget its routines and calls.
+    void OwnerGone(const Component& owner);
+    /// Drops everything (scene teardown).
+    void Clear();
+
+private:
+    struct Entry {
+        std::uint64_t id = 0;
+        Component* owner = nullptr;
+        Routine::Handle handle;
+        double resumeAt = 0.0;
+        std::uint64_t suspendFrame = 0;
+        std::uint64_t resumeFrame = 0;
+        std::uint64_t waitFor = 0;
+        RoutineWait::Kind kind = RoutineWait::Kind::None;
+        bool running = false; // inside a resume
+        bool stopped = false;
+    };
+    struct Call {
+        Component* owner = nullptr;
+        std::string op;
+        double at = 0.0;
+        float rate = 0.0f;
+        bool repeating = false;
+        std::uint64_t madeFrame = 0;
+        bool cancelled = false;
+    };
+
+    void Resume(std::size_t index);
+    void Suspended(Entry& e);
+    bool Due(const Entry& e) const;
+    void Compact();
+
+    const Time& time_;
+    std::vector<Entry> entries_;
+    std::vector<Call> calls_;
+    std::uint64_t nextId_ = 1;
+    int depth_ = 0; // nesting of Step / Start, to compact only when safe
+};
+
+} // namespace platform

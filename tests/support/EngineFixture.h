@@ -1,0 +1,53 @@
+#pragma once
+// A small engine for tests: the game's real content (or a fixture folder), an
+// in-memory preference store, a fixed seed, and frame helpers.
+
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Engine.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+/// The fixture content folder of the core tests (tags, layers, templates).
+inline std::filesystem::path CoreFixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES) / "core"; }
+inline std::filesystem::path Fixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES); }
+
+inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path content = UNHOOKED_CONTENT_DIR,
+                                                     std::uint32_t seed = 1) {
+    platform::EngineOptions o;
+    o.contentDir = std::move(content);
+    o.seed = seed;
+    return std::make_unique<platform::Engine>(std::move(o));
+}
+
+/// Runs `n` frames of `dt` seconds.
+inline void RunFrames(platform::Engine& e, int n, float dt = 0.02f) {
+    for (int i = 0; i < n; ++i) {
+        e.RunFrame(dt);
+    }
+}
+
+/// Runs frames until `seconds` of frame time have passed.
+inline void RunSeconds(platform::Engine& e, float seconds, float dt = 0.02f) {
+    int n = static_cast<int>(seconds / dt + 0.5f);
+    RunFrames(e, n, dt);
+}
+
+/// A fresh empty folder under the system's temporary folder, removed when
+/// the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace testing_support
