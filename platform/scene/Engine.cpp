@@ -58,23 +58,17 @@ void Engine::RunFrame(float realDt) {
     time_.deltaTime = dt;
     time_.time += dt;
     // 3. interface events
-    for (EngineSystem* s : systems_) {
-        s->onInterface();
-    }
+    ForEachSystem([](EngineSystem& s) { s.onInterface(); });
     // 4. first-frame hooks, 5. frame hooks
     FirstFrameHooks();
     FrameHooks();
     // 6. routines and delayed calls
     routines_->Step();
     // 7. animators
-    for (EngineSystem* s : systems_) {
-        s->onAnimate(dt);
-    }
+    ForEachSystem([dt](EngineSystem& s) { s.onAnimate(dt); });
     // 8. end of frame
     EndOfFrame();
-    for (EngineSystem* s : systems_) {
-        s->onFrameEnd();
-    }
+    ForEachSystem([](EngineSystem& s) { s.onFrameEnd(); });
 }
 
 void Engine::PhysicsSteps() {
@@ -99,9 +93,7 @@ void Engine::PhysicsSteps() {
                 c->onPhysicsStep();
             }
         }
-        for (EngineSystem* s : systems_) {
-            s->onWorldStep(step);
-        }
+        ForEachSystem([step](EngineSystem& s) { s.onWorldStep(step); });
         time_.inPhysicsStep = false;
     }
     if (accumulator_ < 0.0f) {
@@ -522,9 +514,7 @@ bool Engine::LoadScene(int buildIndex) {
 void Engine::LoadSceneNow(std::string_view nameOrPath) { DoLoad(std::string(nameOrPath)); }
 
 void Engine::UnloadScene() {
-    for (EngineSystem* s : systems_) {
-        s->onSceneUnloading();
-    }
+    ForEachSystem([](EngineSystem& s) { s.onSceneUnloading(); });
     std::vector<SceneObject*> roots = roots_;
     for (SceneObject* r : roots) {
         if (!r->keptOnLoad()) {
@@ -570,9 +560,7 @@ void Engine::DoLoad(const std::string& nameOrPath) {
     for (auto& o : built) {
         Own(std::move(o));
     }
-    for (EngineSystem* s : systems_) {
-        s->onSceneBuilt();
-    }
+    ForEachSystem([](EngineSystem& s) { s.onSceneBuilt(); });
     // Creation hooks of the whole scene by type priority, then file order.
     std::vector<Component*> on;
     std::vector<Component*> off;

@@ -208,6 +208,12 @@ public:
     void RootsChanged(SceneObject& object, bool isRoot);
 
 private:
+    /// Index loop: a hook may add a service (and so a system) while it runs.
+    template <class F> void ForEachSystem(F f) {
+        for (std::size_t i = 0; i < systems_.size(); ++i) {
+            f(*systems_[i]);
+        }
+    }
     void PhysicsSteps();
     void FirstFrameHooks();
     void FrameHooks();

@@ -1,0 +1,83 @@
+// The engine core's own cost: one frame of a scene of 1,000 objects of which
+// 200 have a frame hook and 50 run routines, and finding an object by tag.
+
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class Spinner : public platform::Behaviour {
+public:
+    float angle = 0.0f;
+    void onFrame() override {
+        angle += 90.0f * engine().time().deltaTime;
+        transform().SetLocalRotation(platform::Euler(0, angle, 0));
+    }
+    static void Reflect(platform::TypeBuilder<Spinner>&) {}
+};
+UNHOOKED_REGISTER(Spinner);
+
+class Waiter : public platform::Behaviour {
+public:
+    int wakes = 0;
+    platform::Routine Loop() {
+        for (;;) {
+            ++wakes;
+            co_await platform::WaitSeconds(0.05f);
+        }
+    }
+    static void Reflect(platform::TypeBuilder<Waiter>&) {}
+};
+UNHOOKED_REGISTER(Waiter);
+
+class Idle : public platform::Behaviour {
+public:
+    static void Reflect(platform::TypeBuilder<Idle>&) {}
+};
+UNHOOKED_REGISTER(Idle);
+
+std::unique_ptr<platform::Engine> BuildScene() {
+    platform::EngineOptions o;
+    auto engine = std::make_unique<platform::Engine>(std::move(o));
+    for (int i = 0; i < 1000; ++i) {
+        platform::SceneObject* parent = nullptr;
+        if (i % 10 != 0) {
+            parent = engine->roots().back(); // groups of ten: one root, nine children
+        }
+        platform::SceneObject& obj =
+            engine->CreateObject("Object" + std::to_string(i), parent ? &parent->transform() : nullptr);
+        if (i < 200) {
+            obj.AddComponent<Spinner>();
+        } else if (i < 250) {
+            auto& w = obj.AddComponent<Waiter>();
+            w.StartRoutine(w.Loop());
+        } else {
+            obj.AddComponent<Idle>();
+        }
+    }
+    engine->Find("Object998")->SetTag("Player");
+    engine->RunFrame(1.0f / 60.0f); // first-frame hooks out of the way
+    return engine;
+}
+
+void BM_FrameOf1000Objects(benchmark::State& state) {
+    auto engine = BuildScene();
+    for (auto _ : state) {
+        engine->RunFrame(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameOf1000Objects)->Unit(benchmark::kMicrosecond);
+
+void BM_FindWithTagAmong1000(benchmark::State& state) {
+    auto engine = BuildScene();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine->FindWithTag("Player"));
+    }
+}
+BENCHMARK(BM_FindWithTagAmong1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

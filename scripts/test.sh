@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs what is missing, builds the release and the address+undefined
+# sanitizer builds, and runs the whole test suite in both (rendering tests
+# included: they start their own Xvfb). Pass a CTest label to run a subset:
+#   scripts/test.sh            everything
+#   scripts/test.sh unit       only the tests labelled unit
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+LABEL=${1:-}
+for preset in release asan; do
+    echo "== $preset =="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$JOBS"
+    if [ -n "$LABEL" ]; then
+        ctest --preset "$preset" -j "$JOBS" -L "$LABEL"
+    else
+        ctest --preset "$preset" -j "$JOBS"
+    fi
+done
+echo "all tests passed"

@@ -1,0 +1,91 @@
+// The unhooked executable as a user runs it: help, the headless report, and
+// the exit codes of bad command lines and bad content.
+
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+// Runs the game with arguments that the tests write themselves.
+Result RunGame(const std::string& args) {
+    std::string cmd = std::string(UNHOOKED_BINARY) + " " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        return r;
+    }
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
+        r.out.append(buf.data(), n);
+    }
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(CommandLine, HelpDescribesEveryOption) {
+    Result r = RunGame("--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* option : {"--scene", "--controls", "--headless", "--seconds", "--frames", "--dt", "--seed",
+                               "--input", "--data-dir", "--report", "--screenshot", "--help"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLine, HeadlessRunPrintsTheReport) {
+    testing_support::TempDir data;
+    std::string scene = (testing_support::CoreFixtures() / "scenes" / "Menu.json").string();
+    Result r = RunGame("--headless --content " + testing_support::CoreFixtures().string() + " --scene " + scene +
+                   " --seconds 5 --report --data-dir " + data.path().string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::size_t brace = r.out.find('{');
+    ASSERT_NE(brace, std::string::npos) << r.out;
+    nlohmann::json j = nlohmann::json::parse(r.out.substr(brace));
+    EXPECT_EQ(j["scene"], "Menu");
+    EXPECT_EQ(j["frames"], 300);
+    EXPECT_NEAR(j["gameTime"].get<double>(), 5.0, 1e-3);
+    EXPECT_TRUE(j["prefs"].is_object());
+    EXPECT_TRUE(j.contains("player"));
+    EXPECT_TRUE(j.contains("enemy"));
+}
+
+TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
+    testing_support::TempDir dir;
+    std::string bad = (dir.path() / "broken.json").string();
+    std::ofstream(bad) << "{\n  \"objects\": [\n    { \"name\": \"A\" \n  ]\n}\n";
+    std::string script = (dir.path() / "bad-input.txt").string();
+    std::ofstream(script) << "key down W\nfly away\n";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--headless --scene " + bad, "broken.json:4:"},
+        {"--headless --scene NoSuchScene", "NoSuchScene"},
+        {"--headless --input " + script + " --scene Menu", "bad-input.txt:2"},
+        {"--frobnicate", "unknown option \"--frobnicate\""},
+        {"--headless --seconds soon", "--seconds"},
+        {"--controls tablet", "--controls"},
+        {"--headless --dt 0", "--dt"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunGame(c.args + " --data-dir " + dir.path().string());
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+} // namespace
