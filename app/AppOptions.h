@@ -28,6 +28,8 @@ struct AppOptions {
     std::string contentDir;
     bool report = false;
     std::string screenshot;
+    /// Windowed runs: each frame's real time in milliseconds, one per line.
+    std::string frameTimes;
     int width = 1280;
     int height = 720;
     bool fullscreen = false;

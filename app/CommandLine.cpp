@@ -89,6 +89,8 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.contentDir = value();
         } else if (a == "--screenshot") {
             o.screenshot = value();
+        } else if (a == "--frame-times") {
+            o.frameTimes = value();
         } else if (a == "--size") {
             std::string s = value();
             std::size_t x = s.find('x');
@@ -134,6 +136,7 @@ Options:
   --report               print a JSON summary at exit
   --screenshot FILE.png  render (see --frames, default 120), save a PNG, quit
   --size WxH             window size (default 1280x720)
+  --frame-times FILE     windowed: write each frame's time in ms, one per line
   --fullscreen           start fullscreen (F11 toggles)
   --help                 this text
 

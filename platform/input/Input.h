@@ -96,7 +96,8 @@ std::string_view KeyName(Key key);
 struct PointerEvent {
     enum class Kind { Down, Move, Up };
     Kind kind = Kind::Down;
-    /// 0 is the mouse (or the emulated finger); fingers count from 1.
+    /// 0 is the desktop mouse; fingers (real ones, and the mouse acting as a
+    /// finger with --controls touch) count from 1.
     int id = 0;
     Vec2 position{0.0f};
 };

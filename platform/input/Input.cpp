@@ -1,0 +1,250 @@
+#include "platform/input/Input.h"
+
+#include "platform/system/Log.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// Indexed by Key; the names a script or a binding writes.
+// clang-format off
+constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kKeyNames = {
+    "None",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
+    "Space", "Escape", "Enter", "Tab", "Backspace",
+    "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
+    "Up", "Down", "Left", "Right",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+};
+// clang-format on
+static_assert(kKeyNames.back() == "F12", "every key needs a name, in the order of Key");
+
+int Index(Key key) {
+    return static_cast<int>(key);
+}
+int Index(MouseButton b) {
+    return static_cast<int>(b);
+}
+
+bool ValidKey(Key key) {
+    return Index(key) > 0 && Index(key) < static_cast<int>(Key::Count);
+}
+bool ValidButton(MouseButton b) {
+    return Index(b) >= 0 && Index(b) < 3;
+}
+
+// Down/up transitions of one key or button since the last frame. A repeated
+// down (key repeat) while held is not a new press.
+template <class Array> void Press(Array& held, Array& pressed, int i) {
+    if (!held[i]) {
+        pressed[i] = true;
+    }
+    held[i] = true;
+}
+template <class Array> void Release(Array& held, Array& released, int i) {
+    if (held[i]) {
+        released[i] = true;
+    }
+    held[i] = false;
+}
+
+} // namespace
+
+std::optional<Key> KeyFromName(std::string_view name) {
+    for (size_t i = 1; i < kKeyNames.size(); ++i) {
+        if (kKeyNames[i] == name) {
+            return static_cast<Key>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view KeyName(Key key) {
+    int i = Index(key);
+    if (i < 0 || i >= static_cast<int>(kKeyNames.size())) {
+        return {};
+    }
+    return kKeyNames[static_cast<size_t>(i)];
+}
+
+Input::Input() = default;
+
+void Input::KeyDown(Key key) {
+    if (ValidKey(key)) {
+        Press(pendingHeld_, pendingPressed_, Index(key));
+    }
+}
+
+void Input::KeyUp(Key key) {
+    if (ValidKey(key)) {
+        Release(pendingHeld_, pendingReleased_, Index(key));
+    }
+}
+
+void Input::MouseButtonDown(MouseButton b) {
+    if (ValidButton(b)) {
+        Press(pendingButtons_, pendingButtonsPressed_, Index(b));
+    }
+}
+
+void Input::MouseButtonUp(MouseButton b) {
+    if (ValidButton(b)) {
+        Release(pendingButtons_, pendingButtonsReleased_, Index(b));
+    }
+}
+
+void Input::MouseMotion(Vec2 delta) {
+    pendingMotion_ += delta;
+}
+
+void Input::MousePosition(Vec2 position) {
+    pendingMousePosition_ = position;
+}
+
+void Input::PointerDown(int id, Vec2 position) {
+    pendingPointerEvents_.push_back({PointerEvent::Kind::Down, id, position});
+    pendingPointers_[id] = position;
+}
+
+void Input::PointerMove(int id, Vec2 position) {
+    pendingPointerEvents_.push_back({PointerEvent::Kind::Move, id, position});
+    auto it = pendingPointers_.find(id);
+    if (it != pendingPointers_.end()) {
+        it->second = position;
+    }
+}
+
+void Input::PointerUp(int id, Vec2 position) {
+    pendingPointerEvents_.push_back({PointerEvent::Kind::Up, id, position});
+    pendingPointers_.erase(id);
+}
+
+void Input::ReleaseAll() {
+    for (int i = 1; i < kKeys; ++i) {
+        Release(pendingHeld_, pendingReleased_, i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        Release(pendingButtons_, pendingButtonsReleased_, i);
+    }
+    // Every finger still down is lifted where it was, so that the interface
+    // sees each press end.
+    std::map<int, Vec2> down = std::move(pendingPointers_);
+    pendingPointers_.clear();
+    for (const auto& [id, position] : down) {
+        pendingPointerEvents_.push_back({PointerEvent::Kind::Up, id, position});
+    }
+}
+
+void Input::BeginFrame() {
+    held_ = pendingHeld_;
+    pressed_ = pendingPressed_;
+    released_ = pendingReleased_;
+    pendingPressed_.fill(false);
+    pendingReleased_.fill(false);
+
+    buttons_ = pendingButtons_;
+    buttonsPressed_ = pendingButtonsPressed_;
+    buttonsReleased_ = pendingButtonsReleased_;
+    pendingButtonsPressed_.fill(false);
+    pendingButtonsReleased_.fill(false);
+
+    mouseDelta_ = pendingMotion_;
+    pendingMotion_ = Vec2(0.0f);
+    mousePosition_ = pendingMousePosition_;
+
+    framePointerEvents_.swap(pendingPointerEvents_);
+    pendingPointerEvents_.clear();
+    framePointers_ = pendingPointers_;
+}
+
+bool Input::GetKey(Key key) const {
+    return ValidKey(key) && held_[Index(key)];
+}
+bool Input::GetKeyDown(Key key) const {
+    return ValidKey(key) && pressed_[Index(key)];
+}
+bool Input::GetKeyUp(Key key) const {
+    return ValidKey(key) && released_[Index(key)];
+}
+
+bool Input::GetMouseButton(MouseButton b) const {
+    return ValidButton(b) && buttons_[Index(b)];
+}
+bool Input::GetMouseButtonDown(MouseButton b) const {
+    return ValidButton(b) && buttonsPressed_[Index(b)];
+}
+bool Input::GetMouseButtonUp(MouseButton b) const {
+    return ValidButton(b) && buttonsReleased_[Index(b)];
+}
+
+float Input::DeviceAxis(std::string_view name) const {
+    auto pair = [this](Key negA, Key negB, Key posA, Key posB) {
+        float v = 0.0f;
+        if (GetKey(posA) || GetKey(posB)) {
+            v += 1.0f;
+        }
+        if (GetKey(negA) || GetKey(negB)) {
+            v -= 1.0f;
+        }
+        return v;
+    };
+    if (name == "Horizontal") {
+        return pair(Key::A, Key::Left, Key::D, Key::Right);
+    }
+    if (name == "Vertical") {
+        return pair(Key::S, Key::Down, Key::W, Key::Up);
+    }
+    if (name == "Mouse X") {
+        return mouseDelta_.x * kMouseAxisPerPixel;
+    }
+    if (name == "Mouse Y") {
+        return mouseDelta_.y * kMouseAxisPerPixel;
+    }
+    return 0.0f;
+}
+
+float Input::GetAxis(std::string_view name) const {
+    float v = DeviceAxis(name);
+    if (const VirtualAxis* axis = FindVirtualAxis(name)) {
+        v += axis->value;
+    }
+    if (name == "Horizontal" || name == "Vertical") {
+        v = std::clamp(v, -1.0f, 1.0f);
+    }
+    return v;
+}
+
+bool Input::GetButton(std::string_view name) const {
+    return name == "Jump" && GetKey(Key::Space);
+}
+bool Input::GetButtonDown(std::string_view name) const {
+    return name == "Jump" && GetKeyDown(Key::Space);
+}
+bool Input::GetButtonUp(std::string_view name) const {
+    return name == "Jump" && GetKeyUp(Key::Space);
+}
+
+VirtualAxis* Input::RegisterVirtualAxis(const std::string& name) {
+    auto [it, inserted] = virtualAxes_.try_emplace(name);
+    if (!inserted) {
+        Log::Error("Input: there is already a virtual axis named \"" + name + "\"");
+        return nullptr;
+    }
+    it->second = std::make_unique<VirtualAxis>();
+    it->second->name = name;
+    return it->second.get();
+}
+
+void Input::UnregisterVirtualAxis(const std::string& name) {
+    virtualAxes_.erase(name);
+}
+
+VirtualAxis* Input::FindVirtualAxis(std::string_view name) const {
+    auto it = virtualAxes_.find(name);
+    return it == virtualAxes_.end() ? nullptr : it->second.get();
+}
+
+} // namespace platform
