@@ -56,6 +56,7 @@ struct HookMask {
     bool frame = false;
     bool physicsStep = false;
     bool firstFrame = false;
+    bool rootMotion = false; ///< takes over its object's root motion from the animator
 };
 
 struct TypeInfo {
@@ -174,6 +175,7 @@ template <class T> HookMask HooksOf() {
         m.frame = !std::is_same_v<decltype(&T::onFrame), decltype(&Component::onFrame)>;
         m.physicsStep = !std::is_same_v<decltype(&T::onPhysicsStep), decltype(&Component::onPhysicsStep)>;
         m.firstFrame = !std::is_same_v<decltype(&T::onFirstFrame), decltype(&Component::onFirstFrame)>;
+        m.rootMotion = !std::is_same_v<decltype(&T::onRootMotion), decltype(&Component::onRootMotion)>;
     }
     return m;
 }

@@ -1,0 +1,99 @@
+#pragma once
+// What the renderer draws in one frame, as plain data: the camera, the
+// scene's look (ambient light, fog, overlay colour), the meshes with their
+// material colours, the lights and the interface on top. SceneView fills it
+// from the running scene; tests and tools may fill it by hand.
+
+#include "platform/math/Math.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// Triangles with a normal per vertex. The renderer keeps a GPU copy per
+/// geometry object, found again by its address and `revision`.
+struct MeshGeometry {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<std::uint32_t> indices;
+    /// Bump after changing the arrays so that the GPU copy is remade.
+    std::uint64_t revision = 0;
+};
+
+struct MeshDraw {
+    const MeshGeometry* geometry = nullptr;
+    Mat4 model{1.0f};
+    /// Material colour; alpha below 1 draws it see-through, after the solids.
+    Color color{1.0f};
+    /// Light the surface gives off by itself (a lamp's bulb), added unlit.
+    Vec3 emission{0.0f};
+};
+
+struct LightDraw {
+    enum class Kind { Point, Spot, Directional };
+    Kind kind = Kind::Point;
+    Vec3 position{0.0f};
+    /// Where a spot or directional light shines (world space, normalised).
+    Vec3 direction{0.0f, 0.0f, 1.0f};
+    Color color{1.0f};
+    float intensity = 1.0f;
+    float range = 10.0f;     ///< world units; nothing is lit beyond it
+    float spotAngle = 30.0f; ///< degrees, the whole cone
+};
+
+struct CameraView {
+    Vec3 position{0.0f};
+    Quat rotation{1, 0, 0, 0};
+    float fieldOfView = 60.0f; ///< vertical, degrees
+    float nearClip = 0.05f;
+    float farClip = 500.0f;
+    Color background{0.02f, 0.02f, 0.03f, 1.0f};
+};
+
+struct SceneLook {
+    Color ambient{0.08f, 0.08f, 0.1f, 1.0f};
+    bool fog = false;
+    Color fogColor{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Linear fog from fogStart to fogEnd (world units from the camera); when
+    /// fogDensity > 0 the fog is exponential-squared instead.
+    float fogStart = 5.0f;
+    float fogEnd = 30.0f;
+    float fogDensity = 0.0f;
+    /// Drawn over the whole scene, under the interface; alpha 0 draws nothing.
+    Color overlay{0.0f};
+};
+
+/// An interface element's rectangle in window pixels (origin bottom-left).
+struct ScreenRect {
+    Vec2 min{0.0f};
+    Vec2 max{0.0f};
+};
+
+struct UiDraw {
+    enum class Kind { Quad, Text };
+    enum class Shape { Rect, Circle };
+    enum class Align { Start, Middle, End }; ///< left/bottom, centre, right/top
+    Kind kind = Kind::Quad;
+    Shape shape = Shape::Rect;
+    ScreenRect rect;
+    Color color{1.0f};
+    std::string text;
+    float fontSize = 24.0f; ///< pixels
+    Align alignX = Align::Start;
+    Align alignY = Align::End;
+    bool wrap = true;
+};
+
+struct FrameView {
+    bool hasCamera = false;
+    CameraView camera;
+    SceneLook look;
+    std::vector<MeshDraw> meshes;
+    std::vector<LightDraw> lights;
+    /// Back to front.
+    std::vector<UiDraw> ui;
+};
+
+} // namespace platform

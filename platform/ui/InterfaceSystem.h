@@ -1,0 +1,77 @@
+#pragma once
+// The interface's event system: each frame (step 3 of the frame) it reads
+// the frame's pointer events from Input and sends them to the interface
+// elements.
+//
+//   - Hit test: among the active, enabled graphics with raycastTarget whose
+//     rectangle holds the point, the one drawn last wins. Drawing order is
+//     canvas sortingOrder, then scene order, depth first: later siblings and
+//     children are drawn above earlier ones and above their parents.
+//   - Pointer down: the press belongs to the element hit. Its handlers are
+//     found from the hit object up through its parents: the nearest
+//     pointer-down handler gets the down event now; the nearest drag,
+//     pointer-up and click handlers are remembered for the press.
+//   - Moves of that pointer go to the press's drag handler, with the live
+//     position, wherever the finger is now; the lift goes to its pointer-up
+//     handler; a lift over the element whose click handler took the press
+//     is a click.
+//   - Each pointer (mouse 0, fingers from 1) has its own press, so a second
+//     finger on another element never reaches the first finger's element.
+//   - Handlers only receive events while enabled and active. A pointer that
+//     vanishes without a lift (focus lost) ends its press with a lift at its
+//     last position.
+// Cursor lock and visibility live in Input::cursor().
+
+#include "platform/math/Math.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/PointerEvents.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Graphic;
+class Component;
+
+class InterfaceSystem : public EngineSystem {
+public:
+    explicit InterfaceSystem(Engine& engine) : engine_(engine) {}
+
+    void onInterface() override;
+    void onSceneUnloading() override { presses_.clear(); }
+
+    /// Active, enabled graphics with a rectangle, back to front (what the
+    /// renderer draws, in the order it draws them).
+    std::vector<Graphic*> DrawList() const;
+    /// The top raycast target under a screen point, or null.
+    Graphic* HitTest(Vec2 screenPoint) const;
+    /// Whether pointer `id` is pressing an interface element now.
+    bool IsPointerOnElement(int id) const { return presses_.count(id) != 0; }
+    /// The object pointer `id` pressed, or null.
+    SceneObject* PressedObject(int id) const;
+
+private:
+    struct Press {
+        std::shared_ptr<PointerState> state;
+        SceneObject* hit = nullptr;
+        Component* down = nullptr;
+        Component* drag = nullptr;
+        Component* up = nullptr;
+        Component* click = nullptr;
+    };
+    void Down(int id, Vec2 position);
+    void Move(int id, Vec2 position);
+    void Up(int id, Vec2 position);
+    PointerEventData EventFor(const Press& p, Vec2 delta) const;
+    /// A handler remembered for a press, if it may receive events now.
+    bool Reachable(Component* c) const;
+
+    Engine& engine_;
+    std::map<int, Press> presses_;
+    /// Components alive and active when this frame's events began.
+    std::vector<Component*> live_;
+};
+
+} // namespace platform

@@ -1,0 +1,123 @@
+// The mesh library: the built-in shapes' sizes and facing, content meshes
+// and their errors.
+
+#include "tests/support/EngineFixture.h"
+
+#include "platform/graphics/Mesh.h"
+#include "platform/reflect/FieldCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    Vec3 min;
+    Vec3 max;
+};
+
+class BuiltInShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(BuiltInShapes, HaveUnitSizesAndFaceOutwards) {
+    const ShapeCase& c = GetParam();
+    MeshLibrary lib;
+    const Mesh& m = lib.Get(c.name);
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.positions.size(), m.normals.size());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+
+    MeshBounds b = BoundsOf(m);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(b.min[i], c.min[i], 1e-5f) << c.name << " axis " << i;
+        EXPECT_NEAR(b.max[i], c.max[i], 1e-5f) << c.name << " axis " << i;
+    }
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        std::uint32_t ia = m.indices[t], ib = m.indices[t + 1], ic = m.indices[t + 2];
+        ASSERT_LT(std::max({ia, ib, ic}), m.positions.size());
+        Vec3 a = m.positions[ia], bb = m.positions[ib], cc = m.positions[ic];
+        Vec3 face = glm::cross(bb - a, cc - a);
+        if (glm::length(face) < 1e-9f) {
+            continue; // a sliver at a pole
+        }
+        // Counter-clockwise winding seen from outside: the face normal
+        // agrees with the vertex normals and points away from the centre.
+        Vec3 centroid = (a + bb + cc) / 3.0f;
+        EXPECT_GT(glm::dot(face, m.normals[ia] + m.normals[ib] + m.normals[ic]), 0.0f)
+            << c.name << " tri " << t / 3;
+        if (std::string(c.name) != "Plane") {
+            EXPECT_GT(glm::dot(face, centroid), 0.0f) << c.name << " tri " << t / 3;
+        }
+    }
+    for (Vec3 n : m.normals) {
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, BuiltInShapes,
+                         ::testing::Values(ShapeCase{"Box", Vec3(-0.5f), Vec3(0.5f)},
+                                           ShapeCase{"Plane", Vec3(-0.5f, 0, -0.5f), Vec3(0.5f, 0, 0.5f)},
+                                           ShapeCase{"Sphere", Vec3(-0.5f), Vec3(0.5f)},
+                                           ShapeCase{"Cylinder", Vec3(-0.5f, -1, -0.5f), Vec3(0.5f, 1, 0.5f)},
+                                           ShapeCase{"Capsule", Vec3(-0.5f, -1, -0.5f), Vec3(0.5f, 1, 0.5f)}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class ContentMeshes : public ::testing::Test {
+protected:
+    void Write(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(dir.path() / "meshes");
+        std::ofstream(dir.path() / "meshes" / (name + ".json")) << text;
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(ContentMeshes, LoadWithComputedNormalsAndStayAtOneAddress) {
+    Write("Ramp", R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,2,1]]})");
+    MeshLibrary lib(dir.path());
+    const Mesh* m = lib.Find("Ramp");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->indices, (std::vector<std::uint32_t>{0, 2, 1}));
+    // Counter-clockwise seen from above: the computed normal points up.
+    EXPECT_NEAR(m->normals[0].y, 1.0f, 1e-6f);
+    EXPECT_EQ(lib.Find("Ramp"), m);
+    EXPECT_EQ(lib.Find("Nothing"), nullptr);
+    EXPECT_THROW(lib.Get("Nothing"), ContentError);
+
+    Mesh replacement = meshes::Box();
+    const Mesh& same = lib.Add("Ramp", replacement);
+    EXPECT_EQ(&same, m);
+    EXPECT_EQ(m->revision, 1u);
+    EXPECT_EQ(m->positions.size(), replacement.positions.size());
+}
+
+TEST_F(ContentMeshes, BrokenFilesNameTheFileAndThePlace) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,1,3]]})", "triangles[0]"},
+        {R"({"positions": [[0,0,0],[1,0]], "triangles": []})", "positions[1]"},
+        {R"({"positions": [[0,0,0]]})", "missing \"triangles\""},
+        {R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0,1]})", "indices"},
+        {R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,1,2]], "normals": [[0,1,0]]})",
+         "normals"},
+        {R"([1, 2)", "Bad.json"},
+    };
+    for (const Case& c : cases) {
+        Write("Bad", c.text);
+        MeshLibrary lib(dir.path());
+        try {
+            lib.Find("Bad");
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const ContentError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("Bad.json"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.expected), std::string::npos) << what;
+        }
+    }
+}
+
+} // namespace
