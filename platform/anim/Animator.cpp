@@ -473,8 +473,10 @@ int Animator::Param(std::string_view n, ParameterType type, const char* use) con
         return -1;
     }
     ParameterType actual = p->controller().parameters[static_cast<std::size_t>(i)].type;
+    // A trigger is a bool that the transition it allows consumes: reading it
+    // and setting or clearing it as a bool are allowed.
     bool ok = actual == type || (type == ParameterType::Bool && actual == ParameterType::Trigger &&
-                                 std::string_view(use) == "GetBool");
+                                 (std::string_view(use) == "GetBool" || std::string_view(use) == "SetBool"));
     if (!ok) {
         Report("type:" + std::string(n), "Animator on \"" + name() + "\": " + use + " on parameter \"" +
                                              std::string(n) + "\" of another type");

@@ -177,9 +177,14 @@ TEST_F(AnimatorTest, TriggerFiresOneTransitionAndIsConsumed) {
     a.ResetTrigger("Do");
     engine->RunFrame(0.02f);
     EXPECT_EQ(a.GetCurrentStateName(0), "B");
-    a.SetTrigger("Do");
+    a.SetBool("Do", true); // a trigger set as a bool fires once too
+    a.SetBool("Do", false);
+    engine->RunFrame(0.02f);
+    EXPECT_EQ(a.GetCurrentStateName(0), "B");
+    a.SetBool("Do", true);
     engine->RunFrame(0.02f);
     EXPECT_EQ(a.GetCurrentStateName(0), "C");
+    EXPECT_FALSE(a.GetBool("Do"));
 }
 
 constexpr const char* kDoorController = R"({
