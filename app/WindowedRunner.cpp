@@ -1,12 +1,172 @@
+// The windowed game: the SDL window, the frame loop on real frame time, the
+// OpenGL renderer, sound through the SDL audio device, and the screenshot
+// mode (render a number of frames, write a PNG, quit).
+
 #include "app/Runners.h"
 
+#include "platform/audio/Mixer.h"
+#include "platform/graphics/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/reflect/FieldCodec.h"
+#include "platform/render/PngWriter.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SceneView.h"
+#include "platform/scene/Engine.h"
+#include "platform/system/Log.h"
+#include "platform/window/SdlAudioBackend.h"
+#include "platform/window/Window.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
 
 namespace app {
 
-int RunWindowed(const AppOptions& /*options*/) {
-    std::fputs("unhooked: the window is not built yet; use --headless\n", stderr);
-    return 2;
+namespace {
+
+// A slow frame (a scene load, the window being dragged) counts as at most
+// this much time, so that the game does not lurch forward afterwards.
+constexpr float kLongestFrame = 0.1f;
+constexpr long kDefaultScreenshotFrames = 60;
+
+struct FrameClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    /// Seconds since the last call.
+    float Tick() {
+        Clock::time_point now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        return dt;
+    }
+};
+
+// Where each frame's real time goes (--frame-times), one line per frame in
+// milliseconds; scripts/measure-frame-time.sh reads it.
+std::optional<std::ofstream> OpenFrameTimes(const AppOptions& options) {
+    if (options.frameTimes.empty()) {
+        return std::nullopt;
+    }
+    std::ofstream out(options.frameTimes);
+    if (!out) {
+        platform::Log::Warning("cannot write frame times to " + options.frameTimes);
+        return std::nullopt;
+    }
+    return out;
+}
+
+int Screenshot(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
+               const AppOptions& options) {
+    // Frames of the fixed frame time, so that a screenshot shows the same
+    // moment on every machine; drawn off screen at the asked size.
+    platform::OffscreenTarget target(options.width, options.height);
+    engine.Require<platform::Screen>().SetSize(options.width, options.height);
+    std::optional<std::ofstream> times = OpenFrameTimes(options);
+    long frames = std::max(1L, options.frames.value_or(kDefaultScreenshotFrames));
+    FrameClock clock;
+    for (long i = 0; i < frames; ++i) {
+        window.PumpEvents(engine.input(), options.dt);
+        if (window.closeRequested()) {
+            std::fputs("unhooked: stopped before the screenshot was taken\n", stderr);
+            return 1;
+        }
+        engine.RunFrame(options.dt);
+        target.Bind();
+        renderer.Render(platform::CollectFrame(engine), target.width(), target.height());
+        target.BlitToWindow(window.width(), window.height());
+        window.Present();
+        if (times) {
+            glFinish();
+            *times << clock.Tick() * 1000.0f << '\n';
+        }
+        if (engine.quitRequested()) {
+            break;
+        }
+    }
+    target.Bind();
+    std::vector<std::uint8_t> pixels = platform::Renderer::ReadPixels(target.width(), target.height());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!platform::WritePng(options.screenshot, target.width(), target.height(), pixels, true)) {
+        std::fprintf(stderr, "unhooked: cannot write the screenshot %s\n", options.screenshot.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Play(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
+         const AppOptions& options) {
+    std::optional<std::ofstream> times = OpenFrameTimes(options);
+    FrameClock clock;
+    float dt = 0.0f;
+    while (true) {
+        window.PumpEvents(engine.input(), dt);
+        if (window.closeRequested() || engine.quitRequested()) {
+            break;
+        }
+        int w = window.width();
+        int h = window.height();
+        engine.Require<platform::Screen>().SetSize(w, h);
+        engine.RunFrame(dt);
+        window.ApplyCursor(engine.input().cursor());
+        renderer.Render(platform::CollectFrame(engine), w, h);
+        window.Present();
+        float real = clock.Tick();
+        if (times) {
+            *times << real * 1000.0f << '\n';
+        }
+        dt = std::min(real, kLongestFrame);
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunWindowed(const AppOptions& options) {
+    platform::InstallShutdownSignals();
+    const bool screenshot = !options.screenshot.empty();
+    std::unique_ptr<platform::Engine> engine;
+    try {
+        engine = MakeEngine(options);
+    } catch (const platform::ContentError& e) {
+        std::fprintf(stderr, "unhooked: %s\n", e.what());
+        return 2;
+    }
+
+    platform::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen && !screenshot;
+    wo.hidden = screenshot;
+    wo.vsync = !screenshot;
+    wo.touchControls = options.controls && *options.controls == "touch";
+    platform::Window window(wo);
+    platform::Renderer renderer;
+    if (renderer.font().builtIn()) {
+        platform::Log::Info("the system font (fonts-dejavu-core) is missing: labels use the built-in font");
+    }
+    engine->Require<platform::Screen>().SetSize(screenshot ? options.width : window.width(),
+                                                screenshot ? options.height : window.height());
+    if (!screenshot) {
+        // Screenshots stay silent; a missing sound device leaves the game silent too.
+        engine->Require<platform::Mixer>().SetBackend(std::make_unique<platform::SdlAudioBackend>());
+    }
+    try {
+        engine->LoadSceneNow(options.scene);
+    } catch (const platform::ContentError& e) {
+        std::fprintf(stderr, "unhooked: %s\n", e.what());
+        return 2;
+    }
+    int code = screenshot ? Screenshot(*engine, window, renderer, options)
+                          : Play(*engine, window, renderer, options);
+    if (auto* mixer = engine->Service<platform::Mixer>()) {
+        // Stop the device's thread before the engine and its clips go away.
+        mixer->SetBackend(std::make_unique<platform::SilentAudioBackend>());
+    }
+    engine.reset();
+    return code;
 }
 
 } // namespace app

@@ -1,0 +1,257 @@
+#include "platform/nav/Navigation.h"
+
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavMeshSettings.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/system/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxCachedMeshes = 8;
+constexpr char kDiskMagic[8] = {'U', 'H', 'N', 'A', 'V', 'M', '0', '1'};
+
+std::string KeyName(std::uint64_t key) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%016llx", static_cast<unsigned long long>(key));
+    return buf;
+}
+
+/// Height where a vertical line through (x, z) crosses triangle abc, if it does.
+std::optional<float> CrossHeight(const float* a, const float* b, const float* c, float x, float z) {
+    float d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+    if (std::abs(d) < 1e-9f) {
+        return std::nullopt; // vertical (a wall) or degenerate
+    }
+    float u = ((b[2] - c[2]) * (x - c[0]) + (c[0] - b[0]) * (z - c[2])) / d;
+    float v = ((c[2] - a[2]) * (x - c[0]) + (a[0] - c[0]) * (z - c[2])) / d;
+    float w = 1.0f - u - v;
+    constexpr float kEdge = -1e-4f;
+    if (u < kEdge || v < kEdge || w < kEdge) {
+        return std::nullopt;
+    }
+    return u * a[1] + v * b[1] + w * c[1];
+}
+
+} // namespace
+
+Navigation::Navigation(Engine& engine) : engine_(engine), source_(GatherStaticColliders) {}
+
+Navigation::~Navigation() {
+    for (NavAgent* a : agents_) {
+        a->MeshGone();
+    }
+}
+
+void Navigation::SetGeometrySource(GeometrySource source) {
+    source_ = source ? std::move(source) : GeometrySource(GatherStaticColliders);
+    Invalidate();
+}
+
+void Navigation::Invalidate() {
+    for (NavAgent* a : agents_) {
+        a->MeshGone();
+    }
+    mesh_.reset();
+    dirty_ = true;
+}
+
+void Navigation::ClearMemoryCache() {
+    cache_.clear();
+    cacheOrder_.clear();
+}
+
+NavMesh* Navigation::mesh() {
+    if (dirty_) {
+        dirty_ = false;
+        Build();
+    }
+    return mesh_.get();
+}
+
+NavBuildSettings Navigation::settings() {
+    mesh();
+    return settings_;
+}
+
+void Navigation::Build() {
+    const NavMeshSettings* s = engine_.FindComponent<NavMeshSettings>();
+    settings_ = s ? s->settings() : NavBuildSettings{};
+    geometry_ = NavGeometry{};
+    source_(engine_, s, geometry_);
+    key_ = NavBuildKey(geometry_, settings_);
+    mesh_.reset();
+    if (auto it = cache_.find(key_); it != cache_.end()) {
+        ++stats_.memoryHits;
+        mesh_ = it->second;
+        return;
+    }
+    if ((mesh_ = FromDisk(key_))) {
+        ++stats_.diskHits;
+    } else {
+        NavBuildResult r = BuildNavTile(geometry_, settings_);
+        if (!r.error.empty()) {
+            ++stats_.failures;
+            Log::Warning("navigation: scene \"" + engine_.sceneName() + "\": no navigation mesh: " + r.error);
+            return;
+        }
+        ++stats_.builds;
+        mesh_ = std::make_shared<NavMesh>(r.tile);
+        ToDisk(key_, r.tile);
+    }
+    if (cacheOrder_.size() == kMaxCachedMeshes) {
+        cache_.erase(cacheOrder_.front());
+        cacheOrder_.erase(cacheOrder_.begin());
+    }
+    cache_[key_] = mesh_;
+    cacheOrder_.push_back(key_);
+}
+
+std::shared_ptr<NavMesh> Navigation::FromDisk(std::uint64_t key) {
+    if (cacheFolder_.empty()) {
+        return nullptr;
+    }
+    std::filesystem::path file = cacheFolder_ / ("navmesh-" + KeyName(key) + ".bin");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= sizeof(kDiskMagic) || !std::equal(kDiskMagic, kDiskMagic + 8, bytes.begin())) {
+        Log::Warning("navigation: " + file.string() + ": not a cached navigation mesh; building again");
+        return nullptr;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + sizeof(kDiskMagic));
+    try {
+        return std::make_shared<NavMesh>(bytes);
+    } catch (const std::exception& e) {
+        Log::Warning("navigation: " + file.string() + ": " + e.what() + "; building again");
+        return nullptr;
+    }
+}
+
+void Navigation::ToDisk(std::uint64_t key, const std::vector<unsigned char>& tile) {
+    if (cacheFolder_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(cacheFolder_, ec);
+    std::filesystem::path file = cacheFolder_ / ("navmesh-" + KeyName(key) + ".bin");
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(kDiskMagic, sizeof(kDiskMagic));
+        out.write(reinterpret_cast<const char*>(tile.data()), static_cast<std::streamsize>(tile.size()));
+        if (!out) {
+            Log::Warning("navigation: could not write " + temp.string());
+            return;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        Log::Warning("navigation: could not write " + file.string() + ": " + ec.message());
+    }
+}
+
+std::optional<Vec3> Navigation::SamplePosition(Vec3 position, float maxDistance) {
+    NavMesh* m = mesh();
+    if (!m) {
+        return std::nullopt;
+    }
+    auto p = m->SamplePosition(position, maxDistance);
+    return p ? std::optional<Vec3>(p->position) : std::nullopt;
+}
+
+NavPath Navigation::CalculatePath(Vec3 from, Vec3 to) {
+    NavMesh* m = mesh();
+    return m ? m->FindPath(from, to) : NavPath{};
+}
+
+NavRayHit Navigation::Raycast(Vec3 from, Vec3 to) {
+    NavMesh* m = mesh();
+    return m ? m->Raycast(from, to) : NavRayHit{};
+}
+
+float Navigation::GroundHeight(Vec3 meshPoint) {
+    // The real surface is within a climb of the mesh: above it on stairs
+    // (the mesh runs under the step edges) and a voxel below it elsewhere.
+    mesh();
+    const float above = settings_.agentMaxClimb + settings_.cellHeight;
+    const float below = settings_.agentMaxClimb + 2.0f * settings_.cellHeight;
+    float best = -std::numeric_limits<float>::infinity();
+    const float* v = geometry_.vertices.data();
+    const auto& t = geometry_.triangles;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const float* a = v + 3 * t[i];
+        const float* b = v + 3 * t[i + 1];
+        const float* c = v + 3 * t[i + 2];
+        float top = std::max({a[1], b[1], c[1]});
+        float bottom = std::min({a[1], b[1], c[1]});
+        if (bottom > meshPoint.y + above || top < meshPoint.y - below || top <= best) {
+            continue;
+        }
+        if (auto h = CrossHeight(a, b, c, meshPoint.x, meshPoint.z)) {
+            if (*h <= meshPoint.y + above && *h >= meshPoint.y - below && *h > best) {
+                best = *h;
+            }
+        }
+    }
+    return std::isfinite(best) ? best : meshPoint.y;
+}
+
+void Navigation::Register(NavAgent& agent) {
+    if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) {
+        agents_.push_back(&agent);
+    }
+}
+
+void Navigation::Unregister(NavAgent& agent) {
+    std::erase(agents_, &agent);
+}
+
+void Navigation::onAnimate(float dt) {
+    // An agent's step calls no game code, so the list cannot change under us.
+    for (NavAgent* a : agents_) {
+        a->Step(dt);
+    }
+}
+
+void Navigation::onSceneUnloading() {
+    Invalidate();
+}
+
+void Navigation::onSceneBuilt() {
+    Invalidate();
+}
+
+void GatherStaticColliders(Engine& engine, const NavMeshSettings* settings, NavGeometry& out) {
+    LayerMask layers = settings ? settings->walkableLayers : LayerMask::All();
+    for (SceneObject* o : engine.AllObjects()) {
+        if (!o->activeInHierarchy() || !layers.Contains(o->layer()) || o->GetComponentInParent<Rigidbody>()) {
+            continue;
+        }
+        Mat4 toWorld = o->transform().localToWorld();
+        for (Collider* c : o->GetComponents<Collider>()) {
+            if (!c->enabled() || c->isTrigger()) {
+                continue;
+            }
+            if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+                out.AddBox(toWorld, box->center(), box->size());
+            } else if (auto* m = dynamic_cast<MeshCollider*>(c)) {
+                out.AddMesh(toWorld, m->vertices(), m->indices());
+            }
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,120 @@
+#pragma once
+// The physics world: one Bullet dynamics world per engine, reached with
+// engine.Require<PhysicsWorld>(). Colliders, rigid bodies, joints and
+// character movers register themselves while they are enabled and active.
+//
+// Each fixed step (after every component's physics step) the world:
+//   1. brings Bullet up to date with what code changed: bodies and colliders
+//      added or removed, kinematic bodies and static colliders moved by their
+//      transforms, dynamic bodies whose transform was set (teleported);
+//   2. steps Bullet once by exactly the fixed step;
+//   3. writes the dynamic bodies' poses back to their transforms;
+//   4. reports contacts: trigger enter, stay and exit, collision enter.
+// Queries see the world as of the last step, plus colliders enabled or
+// disabled since and the character movers' own moves; SyncTransforms (or
+// autoSyncTransforms) makes them see transforms moved by code as well.
+
+#include "platform/physics/Collision.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Layers.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class btDiscreteDynamicsWorld;
+
+namespace platform {
+
+namespace physics_detail {
+struct WorldImpl;
+struct ColliderSlot;
+struct BodySlot;
+} // namespace physics_detail
+
+class Joint;
+
+class PhysicsWorld : public EngineSystem {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    Engine& engine() const { return *engine_; }
+
+    /// Gravity (units/s^2); (0, -9.81, 0) to begin with.
+    Vec3 gravity() const { return gravity_; }
+    void SetGravity(Vec3 g);
+    /// Whether queries asked with QueryTriggers::UseGlobal hit triggers.
+    bool queriesHitTriggers = false;
+    /// Brings the world up to date with moved transforms before each query.
+    bool autoSyncTransforms = false;
+
+    /// The nearest hit along a ray, skipping colliders that contain the
+    /// origin, colliders on layers outside `mask` and (unless asked)
+    /// triggers. `direction` need not be normalised.
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e6f,
+                                      LayerMask mask = LayerMask::All(),
+                                      QueryTriggers triggers = QueryTriggers::UseGlobal);
+    /// Every hit along the ray by the same rules, nearest first.
+    std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = 1e6f,
+                                       LayerMask mask = LayerMask::All(),
+                                       QueryTriggers triggers = QueryTriggers::UseGlobal);
+    /// The nearest hit of a sphere swept along a ray. Colliders the sphere
+    /// overlaps at its start are not reported.
+    std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance = 1e6f,
+                                         LayerMask mask = LayerMask::All(),
+                                         QueryTriggers triggers = QueryTriggers::UseGlobal);
+
+    /// Takes over transforms moved by code at once, without stepping.
+    void SyncTransforms();
+    /// Takes over components added, removed or reshaped since the last step.
+    void Refresh();
+
+    /// The Bullet world behind it (benchmarks compare against it).
+    btDiscreteDynamicsWorld& bullet();
+
+    // --- EngineSystem. ------------------------------------------------------
+    void onWorldStep(float dt) override;
+
+    // --- Used by the physics components. ------------------------------------
+    void AddCollider(Collider& c);
+    /// Takes a collider out; `report` sends trigger exits for its overlaps
+    /// (not while the scene is being torn down).
+    void RemoveCollider(Collider& c, bool report = true);
+    void ColliderShapeChanged(Collider& c);
+    void AddBody(Rigidbody& b);
+    void RemoveBody(Rigidbody& b);
+    /// A body's settings changed; `rebuild` when its mass or kind changed.
+    void BodyChanged(Rigidbody& b, bool rebuild);
+    void AddJoint(Joint& j);
+    void RemoveJoint(Joint& j);
+    /// Makes sure a body exists in Bullet with its current shape.
+    void EnsureBody(Rigidbody& b);
+    /// The Bullet state behind the components.
+    physics_detail::WorldImpl& impl() { return *impl_; }
+
+private:
+    friend class CharacterMover;
+    void UpdateStructure();
+    void Bind(physics_detail::ColliderSlot& s, physics_detail::BodySlot* into);
+    void Unbind(physics_detail::ColliderSlot& s, bool rebuildNow);
+    void RebuildBody(physics_detail::BodySlot& b);
+    void ApplySettings(physics_detail::BodySlot& b);
+    void BuildJoint(Joint& j);
+    void DropJointsOn(const physics_detail::BodySlot& b);
+    void SyncPoses(float dt);
+    void WriteBack();
+    void ReportContacts();
+    void ExitPairsOf(Collider& c);
+
+    Engine* engine_;
+    Vec3 gravity_{0.0f, -9.81f, 0.0f};
+    std::unique_ptr<physics_detail::WorldImpl> impl_;
+};
+
+/// The world an engine's physics components use (created on first use).
+PhysicsWorld& PhysicsOf(Engine& engine);
+
+} // namespace platform

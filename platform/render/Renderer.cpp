@@ -1,0 +1,546 @@
+#include "platform/render/Renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Lights: uLightPosition.w is the kind (0 point, 1 spot, 2 directional);
+// uLightColour is the linear colour times intensity, .w the range;
+// uLightDirection.w the cosine of the cone's half angle, uLightInner the
+// cosine where the cone starts to soften.
+constexpr const char* kMeshFragment = R"(#version 330 core
+#define MAX_LIGHTS 8
+in vec3 vWorld;
+in vec3 vNormal;
+out vec4 fragColour;
+uniform vec4 uColour;
+uniform vec3 uEmission;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+uniform int uFogMode;
+uniform vec3 uFogColour;
+uniform vec3 uFogParams;
+uniform int uLightCount;
+uniform vec4 uLightPosition[MAX_LIGHTS];
+uniform vec4 uLightColour[MAX_LIGHTS];
+uniform vec4 uLightDirection[MAX_LIGHTS];
+uniform float uLightInner[MAX_LIGHTS];
+
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+
+void main() {
+    vec3 toEye = uCameraPosition - vWorld;
+    float eyeDistance = length(toEye);
+    vec3 v = toEye / max(eyeDistance, 1e-5);
+    vec3 n = normalize(vNormal);
+    // Surfaces are lit on the side the camera sees (rooms seen from inside).
+    if (dot(n, v) < 0.0) {
+        n = -n;
+    }
+    vec3 albedo = toLinear(uColour.rgb);
+    vec3 light = toLinear(uAmbient);
+    vec3 shine = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        int kind = int(uLightPosition[i].w + 0.5);
+        vec3 l;
+        float attenuation = 1.0;
+        if (kind == 2) {
+            l = -uLightDirection[i].xyz;
+        } else {
+            vec3 toLight = uLightPosition[i].xyz - vWorld;
+            float d = length(toLight);
+            l = toLight / max(d, 1e-5);
+            float x = d / max(uLightColour[i].w, 1e-3);
+            float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+            attenuation = window * window / (1.0 + 25.0 * x * x);
+            if (kind == 1) {
+                float c = dot(-l, uLightDirection[i].xyz);
+                attenuation *= smoothstep(uLightDirection[i].w, uLightInner[i], c);
+            }
+        }
+        float diffuse = max(dot(n, l), 0.0);
+        vec3 radiance = uLightColour[i].rgb * attenuation;
+        light += radiance * diffuse;
+        vec3 h = normalize(l + v);
+        shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
+    }
+    vec3 colour = albedo * light + shine + toLinear(uEmission);
+    if (uFogMode == 1) {
+        float f = clamp((eyeDistance - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0);
+        colour = mix(colour, toLinear(uFogColour), f);
+    } else if (uFogMode == 2) {
+        float k = uFogParams.z * eyeDistance;
+        colour = mix(toLinear(uFogColour), colour, exp(-k * k));
+    }
+    fragColour = vec4(pow(colour, vec3(1.0 / 2.2)), uColour.a);
+}
+)";
+
+constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColour;
+void main() {
+    vUv = aUv;
+    vColour = aColour;
+    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColour;
+uniform sampler2D uTexture;
+out vec4 fragColour;
+void main() { fragColour = vColour * texture(uTexture, vUv); }
+)";
+
+struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+};
+
+struct UiBatch {
+    GLuint texture;
+    GLint first;
+    GLsizei count;
+};
+
+GLuint MakeTexture(int width, int height, GLenum format, const void* pixels, bool alphaOnly) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLint internal = alphaOnly ? GL_R8 : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (alphaOnly) {
+        // Coverage atlases read as white with the coverage in alpha.
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+    return texture;
+}
+
+// A white disc with a soft one-texel edge, for round images (the joystick).
+std::vector<std::uint8_t> DiscPixels(int size) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size * size));
+    float r = static_cast<float>(size) * 0.5f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float dx = static_cast<float>(x) + 0.5f - r;
+            float dy = static_cast<float>(y) + 0.5f - r;
+            float cover = Clamp01(r - 1.0f - std::sqrt(dx * dx + dy * dy) + 1.0f);
+            pixels[static_cast<std::size_t>(y * size + x)] = static_cast<std::uint8_t>(cover * 255.0f);
+        }
+    }
+    return pixels;
+}
+
+Mat4 ViewProjection(const CameraView& camera, float aspect) {
+    // Our camera looks along +z with y up: a left-handed view.
+    Mat4 world = Compose(camera.position, camera.rotation, Vec3(1.0f));
+    Mat4 view = glm::inverse(world);
+    Mat4 projection =
+        glm::perspectiveLH_NO(camera.fieldOfView * kDegToRad, aspect, camera.nearClip, camera.farClip);
+    return projection * view;
+}
+
+// How strongly a light reaches a sphere, for choosing the few that shade it.
+float Reach(const LightDraw& light, Vec3 centre, float radius) {
+    if (light.kind == LightDraw::Kind::Directional) {
+        return light.intensity * 1000.0f;
+    }
+    float d = std::max(0.0f, glm::length(light.position - centre) - radius);
+    if (d >= light.range) {
+        return 0.0f;
+    }
+    float x = d / light.range;
+    return light.intensity / (1.0f + 25.0f * x * x);
+}
+
+} // namespace
+
+Renderer::Renderer(std::unique_ptr<Font> font)
+    : font_(font ? std::move(font) : Font::BuiltIn()), meshProgram_("mesh", kMeshVertex, kMeshFragment),
+      uiProgram_("interface", kUiVertex, kUiFragment) {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    whiteTexture_ = MakeTexture(1, 1, GL_RGBA, white, false);
+    std::vector<std::uint8_t> disc = DiscPixels(128);
+    discTexture_ = MakeTexture(128, 128, GL_RED, disc.data(), true);
+
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+Renderer::~Renderer() {
+    ForgetMeshes();
+    for (auto& [face, texture] : faceTextures_) {
+        glDeleteTextures(1, &texture);
+    }
+    glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &discTexture_);
+    glDeleteBuffers(1, &uiVbo_);
+    glDeleteVertexArrays(1, &uiVao_);
+}
+
+void Renderer::ForgetMeshes() {
+    for (auto& [geometry, mesh] : meshes_) {
+        glDeleteBuffers(1, &mesh.vbo);
+        glDeleteBuffers(1, &mesh.ebo);
+        glDeleteVertexArrays(1, &mesh.vao);
+    }
+    meshes_.clear();
+}
+
+const Renderer::GpuMesh* Renderer::Upload(const MeshGeometry& geometry) {
+    auto it = meshes_.find(&geometry);
+    if (it != meshes_.end() && it->second.revision == geometry.revision) {
+        return &it->second;
+    }
+    if (geometry.positions.empty() || geometry.indices.empty()) {
+        return nullptr;
+    }
+    GpuMesh mesh;
+    if (it != meshes_.end()) {
+        mesh = it->second;
+    } else {
+        glGenVertexArrays(1, &mesh.vao);
+        glGenBuffers(1, &mesh.vbo);
+        glGenBuffers(1, &mesh.ebo);
+    }
+    std::vector<float> interleaved;
+    interleaved.reserve(geometry.positions.size() * 6);
+    Vec3 lo(std::numeric_limits<float>::max());
+    Vec3 hi(std::numeric_limits<float>::lowest());
+    for (std::size_t i = 0; i < geometry.positions.size(); ++i) {
+        Vec3 p = geometry.positions[i];
+        Vec3 n = i < geometry.normals.size() ? geometry.normals[i] : Vec3(0, 1, 0);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    mesh.centre = (lo + hi) * 0.5f;
+    mesh.radius = glm::length(hi - lo) * 0.5f;
+    mesh.indexCount = static_cast<GLsizei>(geometry.indices.size());
+    mesh.revision = geometry.revision;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                 interleaved.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(std::uint32_t)),
+                 geometry.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    return &(meshes_[&geometry] = mesh);
+}
+
+void Renderer::Render(const FrameView& frame, int width, int height) {
+    glViewport(0, 0, width, height);
+    Color bg = frame.hasCamera ? frame.camera.background : Color(0, 0, 0, 1);
+    glClearColor(bg.x, bg.y, bg.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame.hasCamera) {
+        DrawScene(frame, width, height);
+    }
+    DrawInterface(frame, width, height);
+}
+
+void Renderer::DrawScene(const FrameView& frame, int width, int height) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    meshProgram_.Use();
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    Mat4 viewProjection = ViewProjection(frame.camera, aspect);
+    glUniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(meshProgram_.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
+    glUniform3fv(meshProgram_.Uniform("uAmbient"), 1, glm::value_ptr(Vec3(frame.look.ambient)));
+    int fogMode = !frame.look.fog ? 0 : frame.look.fogDensity > 0.0f ? 2 : 1;
+    glUniform1i(meshProgram_.Uniform("uFogMode"), fogMode);
+    glUniform3fv(meshProgram_.Uniform("uFogColour"), 1, glm::value_ptr(Vec3(frame.look.fogColor)));
+    glUniform3f(meshProgram_.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd,
+                frame.look.fogDensity);
+
+    // Solids first; see-through surfaces after them, far to near, without
+    // writing depth so that they never hide each other.
+    struct Pending {
+        const MeshDraw* draw;
+        const GpuMesh* mesh;
+        float distance;
+    };
+    std::vector<Pending> transparent;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const MeshDraw& draw : frame.meshes) {
+        if (!draw.geometry || draw.color.w <= 0.0f) {
+            continue;
+        }
+        const GpuMesh* mesh = Upload(*draw.geometry);
+        if (!mesh) {
+            continue;
+        }
+        if (draw.color.w < 0.999f) {
+            Vec3 centre = Vec3(draw.model * Vec4(mesh->centre, 1.0f));
+            transparent.push_back({&draw, mesh, glm::length(centre - frame.camera.position)});
+            continue;
+        }
+        DrawMesh(draw, *mesh, frame.lights);
+    }
+    std::sort(transparent.begin(), transparent.end(),
+              [](const Pending& a, const Pending& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Only the near side of a see-through object, so that its alpha is what
+    // shows. Meshes wind counter-clockwise seen from outside; our view is
+    // left-handed, which mirrors that to clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    for (const Pending& p : transparent) {
+        DrawMesh(*p.draw, *p.mesh, frame.lights);
+    }
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+}
+
+void Renderer::DrawMesh(const MeshDraw& draw, const GpuMesh& mesh, const std::vector<LightDraw>& lights) {
+    Vec3 centre = Vec3(draw.model * Vec4(mesh.centre, 1.0f));
+    Vec3 axisScale(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
+                   glm::length(Vec3(draw.model[2])));
+    float radius = mesh.radius * std::max({axisScale.x, axisScale.y, axisScale.z});
+
+    // The strongest few lights that reach this object.
+    std::array<std::pair<float, const LightDraw*>, kMaxLightsPerObject> chosen{};
+    int count = 0;
+    for (const LightDraw& light : lights) {
+        float reach = Reach(light, centre, radius);
+        if (reach <= 0.0f) {
+            continue;
+        }
+        if (count < kMaxLightsPerObject) {
+            chosen[static_cast<std::size_t>(count++)] = {reach, &light};
+            continue;
+        }
+        auto weakest = std::min_element(chosen.begin(), chosen.end());
+        if (weakest->first < reach) {
+            *weakest = {reach, &light};
+        }
+    }
+    std::array<Vec4, kMaxLightsPerObject> position{};
+    std::array<Vec4, kMaxLightsPerObject> colour{};
+    std::array<Vec4, kMaxLightsPerObject> direction{};
+    std::array<float, kMaxLightsPerObject> inner{};
+    for (int i = 0; i < count; ++i) {
+        const LightDraw& l = *chosen[static_cast<std::size_t>(i)].second;
+        auto k = static_cast<std::size_t>(i);
+        float kind = l.kind == LightDraw::Kind::Point ? 0.0f : l.kind == LightDraw::Kind::Spot ? 1.0f : 2.0f;
+        position[k] = Vec4(l.position, kind);
+        Vec3 linear = glm::pow(glm::max(Vec3(l.color), Vec3(0.0f)), Vec3(2.2f));
+        colour[k] = Vec4(linear * std::max(l.intensity, 0.0f), l.range);
+        float half = Clamp(l.spotAngle * 0.5f, 0.5f, 89.0f) * kDegToRad;
+        direction[k] = Vec4(NormalizedOrZero(l.direction), std::cos(half));
+        inner[k] = std::cos(half * 0.8f);
+    }
+    glUniform1i(meshProgram_.Uniform("uLightCount"), count);
+    glUniform4fv(meshProgram_.Uniform("uLightPosition"), kMaxLightsPerObject, glm::value_ptr(position[0]));
+    glUniform4fv(meshProgram_.Uniform("uLightColour"), kMaxLightsPerObject, glm::value_ptr(colour[0]));
+    glUniform4fv(meshProgram_.Uniform("uLightDirection"), kMaxLightsPerObject, glm::value_ptr(direction[0]));
+    glUniform1fv(meshProgram_.Uniform("uLightInner"), kMaxLightsPerObject, inner.data());
+
+    glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));
+    glUniformMatrix4fv(meshProgram_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(draw.model));
+    glUniformMatrix3fv(meshProgram_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniform4fv(meshProgram_.Uniform("uColour"), 1, glm::value_ptr(draw.color));
+    glUniform3fv(meshProgram_.Uniform("uEmission"), 1, glm::value_ptr(draw.emission));
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+GLuint Renderer::FaceTexture(const FontFace& face) {
+    auto it = faceTextures_.find(&face);
+    if (it != faceTextures_.end()) {
+        return it->second;
+    }
+    GLuint texture = MakeTexture(face.atlasWidth, face.atlasHeight, GL_RED, face.atlas.data(), true);
+    faceTextures_[&face] = texture;
+    return texture;
+}
+
+void Renderer::DrawInterface(const FrameView& frame, int width, int height) {
+    std::vector<UiVertex> vertices;
+    std::vector<UiBatch> batches;
+    auto quad = [&](GLuint texture, Vec2 lo, Vec2 hi, Vec2 uvLo, Vec2 uvHi, Color c) {
+        // uvLo.y is the texture's top row, drawn at the quad's top (hi.y).
+        if (batches.empty() || batches.back().texture != texture) {
+            batches.push_back({texture, static_cast<GLint>(vertices.size()), 0});
+        }
+        UiVertex a{lo.x, lo.y, uvLo.x, uvHi.y, c.x, c.y, c.z, c.w};
+        UiVertex b{hi.x, lo.y, uvHi.x, uvHi.y, c.x, c.y, c.z, c.w};
+        UiVertex d{hi.x, hi.y, uvHi.x, uvLo.y, c.x, c.y, c.z, c.w};
+        UiVertex e{lo.x, hi.y, uvLo.x, uvLo.y, c.x, c.y, c.z, c.w};
+        vertices.insert(vertices.end(), {a, b, d, a, d, e});
+        batches.back().count += 6;
+    };
+
+    if (frame.look.overlay.w > 0.0f) {
+        quad(whiteTexture_, Vec2(0.0f), Vec2(static_cast<float>(width), static_cast<float>(height)),
+             Vec2(0.0f), Vec2(1.0f), frame.look.overlay);
+    }
+    for (const UiDraw& ui : frame.ui) {
+        if (ui.color.w <= 0.0f) {
+            continue;
+        }
+        if (ui.kind == UiDraw::Kind::Quad) {
+            GLuint texture = ui.shape == UiDraw::Shape::Circle ? discTexture_ : whiteTexture_;
+            quad(texture, ui.rect.min, ui.rect.max, Vec2(0.0f), Vec2(1.0f), ui.color);
+            continue;
+        }
+        if (ui.text.empty()) {
+            continue;
+        }
+        const FontFace& face = font_->Face(ui.fontSize);
+        GLuint texture = FaceTexture(face);
+        float boxWidth = ui.rect.max.x - ui.rect.min.x;
+        std::vector<TextLine> lines = Font::Layout(face, ui.text, ui.wrap ? boxWidth : 0.0f);
+        float lineHeight = face.lineHeight;
+        float block = face.ascent - face.descent + lineHeight * static_cast<float>(lines.size() - 1);
+        float top = ui.alignY == UiDraw::Align::End      ? ui.rect.max.y
+                    : ui.alignY == UiDraw::Align::Middle ? (ui.rect.min.y + ui.rect.max.y + block) * 0.5f
+                                                         : ui.rect.min.y + block;
+        float baseline = std::round(top - face.ascent);
+        for (const TextLine& line : lines) {
+            float x = ui.alignX == UiDraw::Align::Start ? ui.rect.min.x
+                      : ui.alignX == UiDraw::Align::Middle
+                          ? (ui.rect.min.x + ui.rect.max.x - line.width) * 0.5f
+                          : ui.rect.max.x - line.width;
+            x = std::round(x);
+            for (std::size_t i = 0; i < line.text.size();) {
+                std::uint32_t cp = NextCodepoint(line.text, i);
+                const Glyph* g = face.Find(cp);
+                if (!g) {
+                    continue;
+                }
+                if (cp != ' ') {
+                    Vec2 pen(x, baseline);
+                    quad(texture, pen + g->min, pen + g->max, g->uvMin, g->uvMax, ui.color);
+                }
+                x += g->advance;
+            }
+            baseline -= lineHeight;
+        }
+    }
+    if (vertices.empty()) {
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    uiProgram_.Use();
+    Mat4 projection = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    glUniformMatrix4fv(uiProgram_.Uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(uiProgram_.Uniform("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    for (const UiBatch& batch : batches) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_(height) {
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        throw std::runtime_error("the off-screen framebuffer is incomplete");
+    }
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
+}
+
+void OffscreenTarget::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void OffscreenTarget::BlitToWindow(int width, int height) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// The OpenGL 3.3 core renderer: forward shading of the scene's meshes with a
+// handful of point, spot and directional lights per object, an ambient term
+// and distance fog (a dark prison needs little more), see-through materials
+// drawn after the solids from far to near, a full-screen overlay colour, and
+// the interface (panels, images, text) on top in window pixels.
+//
+// Colours are taken as sRGB, lit in linear space and written back as sRGB,
+// so that a light's falloff looks right in the dark.
+
+#include "platform/render/Font.h"
+#include "platform/render/FrameView.h"
+#include "platform/render/GlProgram.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Renderer {
+public:
+    /// At most this many lights shade one object (the strongest near it).
+    static constexpr int kMaxLightsPerObject = 8;
+
+    /// Needs a current OpenGL 3.3 core context. Throws std::runtime_error
+    /// when a shader does not build.
+    explicit Renderer(std::unique_ptr<Font> font = Font::LoadDefault());
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws the frame into the bound framebuffer, `width` x `height` pixels.
+    void Render(const FrameView& frame, int width, int height);
+    /// The bound framebuffer's pixels, RGBA, bottom row first.
+    static std::vector<std::uint8_t> ReadPixels(int width, int height);
+
+    Font& font() { return *font_; }
+    /// Drops the GPU copies of meshes (a scene was unloaded).
+    void ForgetMeshes();
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLuint ebo = 0;
+        GLsizei indexCount = 0;
+        std::uint64_t revision = 0;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    const GpuMesh* Upload(const MeshGeometry& geometry);
+    void DrawScene(const FrameView& frame, int width, int height);
+    void DrawMesh(const MeshDraw& draw, const GpuMesh& mesh, const std::vector<LightDraw>& lights);
+    void DrawInterface(const FrameView& frame, int width, int height);
+    GLuint FaceTexture(const FontFace& face);
+
+    std::unique_ptr<Font> font_;
+    GlProgram meshProgram_;
+    GlProgram uiProgram_;
+    std::unordered_map<const MeshGeometry*, GpuMesh> meshes_;
+    std::unordered_map<const FontFace*, GLuint> faceTextures_;
+    GLuint whiteTexture_ = 0;
+    GLuint discTexture_ = 0;
+    GLuint uiVao_ = 0;
+    GLuint uiVbo_ = 0;
+};
+
+/// A framebuffer of its own (colour and depth) for screenshots and tests, so
+/// that what is read back never depends on the window being visible.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+    void Bind() const;
+    /// Copies the image to the window's framebuffer, `width` x `height`.
+    void BlitToWindow(int width, int height) const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_;
+    int height_;
+    GLuint fbo_ = 0;
+    GLuint colour_ = 0;
+    GLuint depth_ = 0;
+};
+
+} // namespace platform

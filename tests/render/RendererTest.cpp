@@ -1,0 +1,242 @@
+// The renderer on hand-made frames, drawn by Mesa's software renderer under
+// Xvfb and read back: where things land, how lights, fog, the overlay and
+// see-through materials change the pixels, and that labels are drawn with
+// the system font and with the built-in fallback.
+
+#include "platform/render/Renderer.h"
+#include "platform/graphics/Mesh.h"
+#include "platform/window/Window.h"
+#include "tests/render/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace platform;
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+
+struct Rgb {
+    int r, g, b;
+    int sum() const { return r + g + b; }
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why = render_tests::EnsureDisplay();
+        if (!why.empty()) {
+            skipReason_ = why;
+            return;
+        }
+        WindowOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.width = kW;
+        o.height = kH;
+        window_ = new Window(o);
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!window_) {
+            if (render_tests::XvfbMissing()) {
+                GTEST_SKIP() << skipReason_;
+            }
+            FAIL() << "no display: " << skipReason_;
+        }
+        renderer_ = std::make_unique<Renderer>();
+        target_ = std::make_unique<OffscreenTarget>(kW, kH);
+    }
+
+    // A camera at the origin looking along +z at a red unit box 3 units away.
+    static FrameView BoxScene(Color colour = {0.9f, 0.1f, 0.1f, 1.0f}) {
+        FrameView f;
+        f.hasCamera = true;
+        f.camera.background = {0.0f, 0.0f, 0.0f, 1.0f};
+        f.look.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+        f.meshes.push_back({&Box(), Compose({0, 0, 3}, Identity(), Vec3(1.0f)), colour, {}});
+        return f;
+    }
+    static const Mesh& Box() {
+        static Mesh box = meshes::Box();
+        return box;
+    }
+    void Draw(const FrameView& f) {
+        target_->Bind();
+        renderer_->Render(f, kW, kH);
+        pixels_ = Renderer::ReadPixels(kW, kH);
+    }
+    // x from the left, y from the bottom.
+    Rgb At(int x, int y) const {
+        std::size_t i = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4;
+        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    }
+    Rgb Centre() const { return At(kW / 2, kH / 2); }
+    int CountNear(ScreenRect r, Rgb c, int tolerance) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                Rgb p = At(x, y);
+                n += std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) <= tolerance ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    static inline Window* window_ = nullptr;
+    static inline std::string skipReason_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<OffscreenTarget> target_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+TEST_F(RendererTest, ObjectAppearsWhereTheCameraLooksAndNowhereElse) {
+    Draw(BoxScene());
+    Rgb c = Centre();
+    EXPECT_GT(c.r, 100);
+    EXPECT_LT(c.g, c.r / 3);
+    EXPECT_EQ(At(2, 2).sum(), 0) << "the corner shows the background";
+
+    // Turned to look the other way, the box is out of sight.
+    FrameView away = BoxScene();
+    away.camera.rotation = Euler(0, 180, 0);
+    Draw(away);
+    EXPECT_EQ(Centre().sum(), 0);
+
+    // Turned right by 20 degrees, the box moves to the left half.
+    FrameView right = BoxScene();
+    right.camera.rotation = Euler(0, 20, 0);
+    Draw(right);
+    EXPECT_LT(Centre().r, 20);
+    EXPECT_GT(At(kW / 4, kH / 2).r, 100);
+}
+
+TEST_F(RendererTest, LightsBrightenOnlyWhatTheyReach) {
+    struct Case {
+        const char* name;
+        LightDraw::Kind kind;
+        Vec3 position;
+        Vec3 direction;
+        float range;
+        bool brighter;
+    };
+    const Case cases[] = {
+        {"point in range", LightDraw::Kind::Point, {0, 0, 1}, {0, 0, 1}, 5.0f, true},
+        {"point out of range", LightDraw::Kind::Point, {0, 0, -5}, {0, 0, 1}, 3.0f, false},
+        {"spot aimed at the box", LightDraw::Kind::Spot, {0, 0, 0.5f}, {0, 0, 1}, 6.0f, true},
+        {"spot aimed away", LightDraw::Kind::Spot, {0, 0, 0.5f}, {0, 0, -1}, 6.0f, false},
+        {"directional", LightDraw::Kind::Directional, {0, 0, 0}, {0, 0, 1}, 1.0f, true},
+    };
+    FrameView dark = BoxScene({0.6f, 0.6f, 0.6f, 1.0f});
+    dark.look.ambient = {0.1f, 0.1f, 0.1f, 1.0f};
+    Draw(dark);
+    int unlit = Centre().sum();
+    for (const Case& c : cases) {
+        FrameView f = dark;
+        LightDraw l;
+        l.kind = c.kind;
+        l.position = c.position;
+        l.direction = c.direction;
+        l.range = c.range;
+        l.intensity = 2.0f;
+        f.lights.push_back(l);
+        Draw(f);
+        if (c.brighter) {
+            EXPECT_GT(Centre().sum(), unlit + 60) << c.name;
+        } else {
+            EXPECT_NEAR(Centre().sum(), unlit, 3) << c.name;
+        }
+    }
+    // Intensity set each frame (lightning): more is brighter, 0 is unlit.
+    int previous = -1;
+    for (float intensity : {0.0f, 1.0f, 4.0f}) {
+        FrameView f = dark;
+        LightDraw l;
+        l.position = {0, 0, 1};
+        l.range = 5.0f;
+        l.intensity = intensity;
+        f.lights.push_back(l);
+        Draw(f);
+        EXPECT_GT(Centre().sum(), previous) << "intensity " << intensity;
+        previous = Centre().sum();
+    }
+}
+
+TEST_F(RendererTest, FogOverlayAndSeeThroughMaterialsChangeThePixels) {
+    FrameView plain = BoxScene();
+    Draw(plain);
+    Rgb base = Centre();
+
+    FrameView fogged = plain;
+    fogged.look.fog = true;
+    fogged.look.fogColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    fogged.look.fogStart = 0.0f;
+    fogged.look.fogEnd = 4.0f;
+    Draw(fogged);
+    EXPECT_LT(Centre().r, base.r);
+    EXPECT_GT(Centre().b, base.b + 50) << "the fog's blue shows at 2.5 units of 4";
+
+    FrameView overlaid = plain;
+    overlaid.look.overlay = {0.0f, 0.0f, 0.0f, 0.6f};
+    Draw(overlaid);
+    EXPECT_NEAR(Centre().r, base.r * 0.4, 3.0);
+    EXPECT_EQ(At(2, 2).sum(), 0);
+
+    // A half see-through blue box in front of the red one: both show.
+    FrameView glass = plain;
+    glass.meshes.push_back(
+        {&Box(), Compose({0, 0, 1.5f}, Identity(), Vec3(0.5f)), {0.1f, 0.1f, 0.9f, 0.5f}, {}});
+    Draw(glass);
+    Rgb mixed = Centre();
+    EXPECT_GT(mixed.r, 40);
+    EXPECT_GT(mixed.b, 40);
+    EXPECT_LT(mixed.r, base.r);
+}
+
+TEST_F(RendererTest, InterfaceDrawsPanelsRoundImagesAndText) {
+    for (bool builtIn : {false, true}) {
+        SCOPED_TRACE(builtIn ? "built-in font" : "system font");
+        renderer_ = std::make_unique<Renderer>(builtIn ? Font::BuiltIn() : Font::LoadDefault());
+        FrameView f;
+        UiDraw panel;
+        panel.rect = {{10, 10}, {310, 90}};
+        panel.color = {0.0f, 0.0f, 0.5f, 1.0f};
+        f.ui.push_back(panel);
+        UiDraw label;
+        label.kind = UiDraw::Kind::Text;
+        label.rect = panel.rect;
+        label.text = "Escape";
+        label.fontSize = 40;
+        label.color = {1.0f, 1.0f, 1.0f, 1.0f};
+        label.alignX = UiDraw::Align::Middle;
+        label.alignY = UiDraw::Align::Middle;
+        f.ui.push_back(label);
+        UiDraw knob;
+        knob.shape = UiDraw::Shape::Circle;
+        knob.rect = {{200, 120}, {300, 220}};
+        knob.color = {0.0f, 1.0f, 0.0f, 1.0f};
+        f.ui.push_back(knob);
+        Draw(f);
+
+        int white = CountNear(panel.rect, {255, 255, 255}, 30);
+        int blue = CountNear(panel.rect, {0, 0, 128}, 10);
+        EXPECT_GT(white, 150) << "the label's letters";
+        EXPECT_GT(blue, white) << "the panel around them";
+        EXPECT_EQ(CountNear({{10, 10}, {60, 90}}, {255, 255, 255}, 30), 0) << "centred: the left end is bare";
+        EXPECT_GT(At(250, 170).g, 250) << "the knob's centre";
+        EXPECT_EQ(At(203, 123).g, 0) << "a round image leaves its corners bare";
+
+        label.text.clear();
+        f.ui[1] = label;
+        Draw(f);
+        EXPECT_EQ(CountNear(panel.rect, {255, 255, 255}, 30), 0);
+    }
+}
+
+} // namespace
