@@ -137,29 +137,30 @@ void AICharacterControl::Alarm() {
     StopCoroutineNextWay();
 }
 
-void AICharacterControl::MugAlarm() {
-    platform::Transform* spot = TaggedTarget("AlarmPoint", "MugAlarm");
+bool AICharacterControl::InvestigateSpot(const char* tag, const char* caller) {
+    platform::Transform* spot = TaggedTarget(tag, caller);
     if (!spot) {
-        return;
+        return false;
     }
     if (agent) {
         agent->speed = kAlarmSpeed;
     }
     target = spot;
     StopCoroutineNextWay();
+    return true;
+}
+
+void AICharacterControl::MugAlarm() {
+    if (!InvestigateSpot("AlarmPoint", "MugAlarm")) {
+        return;
+    }
     SetPatrolLayerWeight(0.0f);
 }
 
 void AICharacterControl::AxeAlarm() {
-    platform::Transform* spot = TaggedTarget("SafeEnemyTarget", "AxeAlarm");
-    if (!spot) {
+    if (!InvestigateSpot("SafeEnemyTarget", "AxeAlarm")) {
         return;
     }
-    if (agent) {
-        agent->speed = kAlarmSpeed;
-    }
-    target = spot;
-    StopCoroutineNextWay();
     platform::SceneObject* player = engine().FindWithTag("Player");
     if (auto* controller = player ? player->GetComponent<FirstPersonController>() : nullptr) {
         // The wall cannot be struck again until the enemy is back on its round.

@@ -89,6 +89,9 @@ private:
     void SetPatrolLayerWeight(float weight) const;
     /// The transform of the first active object with `tag`, or null (logged).
     platform::Transform* TaggedTarget(const char* tag, const char* caller) const;
+    /// The start both investigations share: run at the alarm speed to the
+    /// object with the tag, leaving the patrol wait. False when there is none.
+    bool InvestigateSpot(const char* tag, const char* caller);
 
     /// How many of the enemy's colliders overlap each waypoint trigger: the
     /// capsule and the trigger zone both report, but the enemy reaches a
