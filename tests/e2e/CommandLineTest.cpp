@@ -89,3 +89,29 @@ TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, SameContentSeedAndInputGiveTheSameRun) {
+    testing_support::TempDir a;
+    testing_support::TempDir b;
+    std::string script = std::string(UNHOOKED_CONTENT_DIR) + "/input/sandbox-walk.txt";
+    auto run = [&](const testing_support::TempDir& data) {
+        Result r = RunGame("--headless --scene Sandbox --seconds 12 --seed 3 --report --input " + script +
+                           " --data-dir " + data.path().string());
+        EXPECT_EQ(r.code, 0) << r.out;
+        std::size_t brace = r.out.find("{\n");
+        return brace == std::string::npos ? nlohmann::json() : nlohmann::json::parse(r.out.substr(brace));
+    };
+    nlohmann::json first = run(a);
+    nlohmann::json second = run(b);
+    ASSERT_TRUE(first.contains("player")) << first.dump();
+    EXPECT_EQ(first["player"], second["player"]);
+    EXPECT_EQ(first["enemy"], second["enemy"]);
+    EXPECT_EQ(first["frames"], second["frames"]);
+    // The walk moved him away from where the rig stands at start.
+    auto p = first["player"]["position"];
+    EXPECT_GT(std::abs(p[0].get<double>() - 3.3) + std::abs(p[2].get<double>() - 0.5), 1.0) << p.dump();
+}
+
+} // namespace
