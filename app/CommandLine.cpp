@@ -129,7 +129,8 @@ Options:
   --frames N             run N frames (headless, or before --screenshot)
   --dt SECONDS           headless frame time (default 0.0166667)
   --seed N               seed of the random generator (default 7)
-  --input FILE           headless: an input script (docs/input-script.md)
+  --input FILE           headless or --screenshot: an input script
+                         (docs/input-script.md)
   --data-dir DIR         where the preference store lives (default
                          $XDG_DATA_HOME/unhooked or ~/.local/share/unhooked)
   --content DIR          the content folder (default: the one built in)

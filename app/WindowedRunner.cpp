@@ -7,6 +7,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
 #include "platform/reflect/FieldCodec.h"
 #include "platform/render/PngWriter.h"
 #include "platform/render/Renderer.h"
@@ -59,7 +60,7 @@ std::optional<std::ofstream> OpenFrameTimes(const AppOptions& options) {
 }
 
 int Screenshot(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
-               const AppOptions& options) {
+               const AppOptions& options, platform::InputScript* script) {
     // Frames of the fixed frame time, so that a screenshot shows the same
     // moment on every machine; drawn off screen at the asked size.
     platform::OffscreenTarget target(options.width, options.height);
@@ -72,6 +73,10 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
         if (window.closeRequested()) {
             std::fputs("unhooked: stopped before the screenshot was taken\n", stderr);
             return 1;
+        }
+        if (script) {
+            // A scripted moment: a finger on the joystick, a chase under way.
+            script->FeedFrame(engine.input(), options.dt);
         }
         engine.RunFrame(options.dt);
         target.Bind();
@@ -128,8 +133,12 @@ int RunWindowed(const AppOptions& options) {
     platform::InstallShutdownSignals();
     const bool screenshot = !options.screenshot.empty();
     std::unique_ptr<platform::Engine> engine;
+    std::optional<platform::InputScript> script;
     try {
         engine = MakeEngine(options);
+        if (!options.inputScript.empty()) {
+            script = platform::InputScript::Load(options.inputScript);
+        }
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
@@ -143,7 +152,9 @@ int RunWindowed(const AppOptions& options) {
     wo.vsync = !screenshot;
     wo.touchControls = options.controls && *options.controls == "touch";
     platform::Window window(wo);
+    std::optional<platform::DriverAllocations> driver(std::in_place);
     platform::Renderer renderer;
+    driver.reset();
     if (renderer.font().builtIn()) {
         platform::Log::Info("the system font (fonts-dejavu-core) is missing: labels use the built-in font");
     }
@@ -159,7 +170,7 @@ int RunWindowed(const AppOptions& options) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
     }
-    int code = screenshot ? Screenshot(*engine, window, renderer, options)
+    int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr)
                           : Play(*engine, window, renderer, options);
     if (auto* mixer = engine->Service<platform::Mixer>()) {
         // Stop the device's thread before the engine and its clips go away.

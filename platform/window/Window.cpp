@@ -9,32 +9,15 @@
 #include <csignal>
 #include <stdexcept>
 
+// The leak check's hooks exist only when it is linked in.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace platform {
 
 namespace {
 
 std::atomic<bool> gShutdown{false};
-
-// The GL driver keeps a few allocations made while the context opens until
-// the process ends, from a library it unloads at exit; the leak check of the
-// sanitizer build cannot tell those from ours. Both hooks exist only when
-// the leak check is linked in.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-struct DriverAllocations {
-    DriverAllocations() {
-        if (__lsan_disable) {
-            __lsan_disable();
-        }
-    }
-    ~DriverAllocations() {
-        if (__lsan_enable) {
-            __lsan_enable();
-        }
-    }
-    DriverAllocations(const DriverAllocations&) = delete;
-    DriverAllocations& operator=(const DriverAllocations&) = delete;
-};
 
 extern "C" void OnShutdownSignal(int) {
     gShutdown.store(true);
@@ -50,6 +33,18 @@ float StickValue(Sint16 raw) {
 }
 
 } // namespace
+
+DriverAllocations::DriverAllocations() {
+    if (__lsan_disable) {
+        __lsan_disable();
+    }
+}
+
+DriverAllocations::~DriverAllocations() {
+    if (__lsan_enable) {
+        __lsan_enable();
+    }
+}
 
 void InstallShutdownSignals() {
     std::signal(SIGINT, OnShutdownSignal);
@@ -399,7 +394,14 @@ void Window::GamepadLook(Input& input, float dt) {
     }
 }
 
-void Window::ApplyCursor(const CursorState& cursor) {
+void Window::ApplyCursor(const CursorState& requested) {
+    // With touch controls the mouse stands in for a finger: a phone has no
+    // cursor to capture, so the game's cursor lock is not applied.
+    CursorState cursor = requested;
+    if (options_.touchControls) {
+        cursor.locked = false;
+        cursor.visible = true;
+    }
     if (cursor.locked != appliedCursor_.locked) {
         if (SDL_SetRelativeMouseMode(cursor.locked ? SDL_TRUE : SDL_FALSE) != 0) {
             Log::Info(std::string("cursor lock is not available: ") + SDL_GetError());

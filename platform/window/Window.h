@@ -83,6 +83,18 @@ private:
     std::map<int, bool> stickKeys_; // keys the move stick holds down
 };
 
+/// While one lives, allocations made on this thread are not reported by the
+/// sanitizer build's leak check: the GL driver keeps some made while the
+/// context opens and the first shaders compile until the process ends, in a
+/// library it unloads at exit. Does nothing without the leak check.
+class DriverAllocations {
+public:
+    DriverAllocations();
+    ~DriverAllocations();
+    DriverAllocations(const DriverAllocations&) = delete;
+    DriverAllocations& operator=(const DriverAllocations&) = delete;
+};
+
 /// Installs SIGINT and SIGTERM handlers that ask the program to end cleanly
 /// (the frame loop notices at its next frame). Safe to call more than once.
 void InstallShutdownSignals();

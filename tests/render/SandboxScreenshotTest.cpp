@@ -138,7 +138,9 @@ struct Seen {
     float distance;
 };
 
-int Dominant(Vec3 c) { return c.x >= c.y && c.x >= c.z ? 0 : c.y >= c.z ? 1 : 2; }
+int Dominant(Vec3 c) {
+    return c.x >= c.y && c.x >= c.z ? 0 : c.y >= c.z ? 1 : 2;
+}
 
 std::vector<Seen> ColouredObjectsInView(Engine& engine, const CameraView& camera) {
     std::vector<Seen> seen;
@@ -199,9 +201,10 @@ TEST_F(SandboxScreenshot, InterfaceLabelsAreDrawn) {
         SCOPED_TRACE(label->object().path() + ": \"" + label->text + "\"");
         ScreenRect r = label->rect()->screenRect();
         std::vector<Vec3> pixels;
-        for (int y = std::max(0, static_cast<int>(r.min.y)); y < std::min(kHeight, static_cast<int>(r.max.y)); ++y) {
-            for (int x = std::max(0, static_cast<int>(r.min.x)); x < std::min(kWidth, static_cast<int>(r.max.x));
-                 ++x) {
+        for (int y = std::max(0, static_cast<int>(r.min.y)); y < std::min(kHeight, static_cast<int>(r.max.y));
+             ++y) {
+            for (int x = std::max(0, static_cast<int>(r.min.x));
+                 x < std::min(kWidth, static_cast<int>(r.max.x)); ++x) {
                 pixels.push_back(image_.At(x, y));
             }
         }
@@ -214,14 +217,16 @@ TEST_F(SandboxScreenshot, InterfaceLabelsAreDrawn) {
             for (const Vec3& p : pixels) {
                 channel.push_back(p[k]);
             }
-            std::nth_element(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(channel.size() / 2),
+            std::nth_element(channel.begin(),
+                             channel.begin() + static_cast<std::ptrdiff_t>(channel.size() / 2),
                              channel.end());
             under[k] = channel[channel.size() / 2];
         }
         float alpha = label->color.w;
         Vec3 ink = under * (1.0f - alpha) + Vec3(label->color) * 255.0f * alpha;
         Vec3 contrast = glm::abs(ink - under);
-        ASSERT_GT(contrast.x + contrast.y + contrast.z, 90.0f) << "the label stands out from what is under it";
+        ASSERT_GT(contrast.x + contrast.y + contrast.z, 90.0f)
+            << "the label stands out from what is under it";
         int inked = 0;
         for (const Vec3& p : pixels) {
             Vec3 d = glm::abs(p - ink);
