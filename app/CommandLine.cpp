@@ -134,7 +134,7 @@ Options:
   --data-dir DIR         where the preference store lives (default
                          $XDG_DATA_HOME/unhooked or ~/.local/share/unhooked)
   --content DIR          the content folder (default: the one built in)
-  --report               print a JSON summary at exit
+  --report               print a JSON summary at exit (headless or windowed)
   --screenshot FILE.png  render (see --frames, default 120), save a PNG, quit
   --size WxH             window size (default 1280x720)
   --frame-times FILE     windowed: write each frame's time in ms, one per line

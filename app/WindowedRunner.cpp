@@ -2,6 +2,7 @@
 // OpenGL renderer, sound through the SDL audio device, and the screenshot
 // mode (render a number of frames, write a PNG, quit).
 
+#include "app/Report.h"
 #include "app/Runners.h"
 
 #include "platform/audio/Mixer.h"
@@ -172,6 +173,9 @@ int RunWindowed(const AppOptions& options) {
     }
     int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr)
                           : Play(*engine, window, renderer, options);
+    if (options.report) {
+        std::printf("%s\n", MakeReport(*engine).dump(2).c_str());
+    }
     if (auto* mixer = engine->Service<platform::Mixer>()) {
         // Stop the device's thread before the engine and its clips go away.
         mixer->SetBackend(std::make_unique<platform::SilentAudioBackend>());
