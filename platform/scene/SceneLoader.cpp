@@ -97,7 +97,7 @@ SceneObject* SceneLoader::BuildObject(const json& j, SceneObject* parent, Scope&
         objectPath_ = savedPath;
         return o;
     }
-    std::string name = "GameObject";
+    std::string name = "Object";
     if (j.contains("name")) {
         if (!j["name"].is_string() || j["name"].get<std::string>().empty()) {
             Fail("\"name\" must be a non-empty string");
