@@ -11,17 +11,22 @@ namespace platform {
 
 namespace {
 
-/// The nearest component of `o` or its parents that handles H, enabled
-/// and active.
-template <class H> Component* NearestHandler(SceneObject* o) {
+/// Every enabled, active component that handles H on the nearest of `o`
+/// and its parents that has one: a button's click and an event trigger's
+/// press on the same object both hear the finger.
+template <class H> std::vector<Component*> NearestHandlers(SceneObject* o) {
     for (; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr) {
+        std::vector<Component*> found;
         for (const auto& c : o->components()) {
             if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) {
-                return c.get();
+                found.push_back(c.get());
             }
         }
+        if (!found.empty()) {
+            return found;
+        }
     }
-    return nullptr;
+    return {};
 }
 
 /// Scene order of every object: depth first, parents before children.
@@ -132,19 +137,24 @@ void InterfaceSystem::Down(int id, Vec2 position) {
     Press p;
     p.state = std::make_shared<PointerState>(PointerState{id, position, position, true});
     p.hit = &hit->object();
-    p.down = NearestHandler<PointerDownHandler>(p.hit);
-    p.drag = NearestHandler<DragHandler>(p.hit);
-    p.up = NearestHandler<PointerUpHandler>(p.hit);
-    p.click = NearestHandler<PointerClickHandler>(p.hit);
+    p.down = NearestHandlers<PointerDownHandler>(p.hit);
+    p.drag = NearestHandlers<DragHandler>(p.hit);
+    p.up = NearestHandlers<PointerUpHandler>(p.hit);
+    p.click = NearestHandlers<PointerClickHandler>(p.hit);
     // Handlers found now are alive this frame.
-    for (Component* c : {p.down, p.drag, p.up, p.click}) {
-        if (c && std::find(live_.begin(), live_.end(), c) == live_.end()) {
-            live_.push_back(c);
+    for (const auto* list : {&p.down, &p.drag, &p.up, &p.click}) {
+        for (Component* c : *list) {
+            if (std::find(live_.begin(), live_.end(), c) == live_.end()) {
+                live_.push_back(c);
+            }
         }
     }
     Press& stored = presses_[id] = p;
-    if (Reachable(stored.down)) {
-        dynamic_cast<PointerDownHandler*>(stored.down)->onPointerDown(EventFor(stored, Vec2(0.0f)));
+    PointerEventData e = EventFor(stored, Vec2(0.0f));
+    for (Component* c : std::vector<Component*>(stored.down)) {
+        if (Reachable(c)) {
+            dynamic_cast<PointerDownHandler*>(c)->onPointerDown(e);
+        }
     }
 }
 
@@ -156,8 +166,11 @@ void InterfaceSystem::Move(int id, Vec2 position) {
     Press& p = it->second;
     Vec2 delta = position - p.state->position;
     p.state->position = position;
-    if (Reachable(p.drag)) {
-        dynamic_cast<DragHandler*>(p.drag)->onDrag(EventFor(p, delta));
+    PointerEventData e = EventFor(p, delta);
+    for (Component* c : std::vector<Component*>(p.drag)) {
+        if (Reachable(c)) {
+            dynamic_cast<DragHandler*>(c)->onDrag(e);
+        }
     }
 }
 
@@ -172,13 +185,21 @@ void InterfaceSystem::Up(int id, Vec2 position) {
     p.state->position = position;
     p.state->down = false;
     PointerEventData e = EventFor(p, delta);
-    if (Reachable(p.up)) {
-        dynamic_cast<PointerUpHandler*>(p.up)->onPointerUp(e);
+    for (Component* c : p.up) {
+        if (Reachable(c)) {
+            dynamic_cast<PointerUpHandler*>(c)->onPointerUp(e);
+        }
     }
-    if (Reachable(p.click)) {
-        Graphic* over = HitTest(position);
-        if (over && NearestHandler<PointerClickHandler>(&over->object()) == p.click) {
-            dynamic_cast<PointerClickHandler*>(p.click)->onPointerClick(e);
+    if (p.click.empty()) {
+        return;
+    }
+    // A click when the finger lifts over the same handlers it pressed.
+    Graphic* over = HitTest(position);
+    if (over && NearestHandlers<PointerClickHandler>(&over->object()) == p.click) {
+        for (Component* c : p.click) {
+            if (Reachable(c)) {
+                dynamic_cast<PointerClickHandler*>(c)->onPointerClick(e);
+            }
         }
     }
 }

@@ -56,10 +56,10 @@ private:
     struct Press {
         std::shared_ptr<PointerState> state;
         SceneObject* hit = nullptr;
-        Component* down = nullptr;
-        Component* drag = nullptr;
-        Component* up = nullptr;
-        Component* click = nullptr;
+        std::vector<Component*> down;
+        std::vector<Component*> drag;
+        std::vector<Component*> up;
+        std::vector<Component*> click;
     };
     void Down(int id, Vec2 position);
     void Move(int id, Vec2 position);

@@ -296,6 +296,28 @@ TEST_F(InterfaceEvents, EventTriggerCallsPointerDownAndUpBindings) {
     EXPECT_EQ(probe.hits, 4);
 }
 
+TEST_F(InterfaceEvents, AButtonAndAnEventTriggerOnOneObjectBothHearTheFinger) {
+    // The phone's action button: the trigger starts the hold on the press,
+    // the button's click comes when the finger lifts over it.
+    SceneObject& gm = engine->CreateObject("GameManager");
+    auto& probe = gm.AddComponent<UiProbe>();
+    SceneObject& action = Element("ActionButton", Vec2(1000, 100), Vec2(1200, 300));
+    auto& button = action.AddComponent<Button>();
+    auto& trigger = action.AddComponent<EventTrigger>();
+    trigger.onPointerDownBindings.push_back(OperationBinding::To(gm, "UiProbe", "HitWith", 7));
+    int clicks = 0;
+    button.clicked.Add([&] { ++clicks; });
+    input().PointerDown(1, Vec2(1100, 200));
+    Frame();
+    EXPECT_EQ(probe.hits, 1);
+    EXPECT_EQ(std::get<int>(probe.lastArg), 7);
+    EXPECT_EQ(clicks, 0);
+    input().PointerUp(1, Vec2(1110, 210));
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(probe.hits, 1);
+}
+
 TEST_F(InterfaceEvents, SliderRangeValueAndDragging) {
     SceneObject& gm = engine->CreateObject("GameManager");
     auto& probe = gm.AddComponent<UiProbe>();

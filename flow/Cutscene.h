@@ -1,0 +1,55 @@
+#pragma once
+// The passage cutscene: a double of the player walks through a scripted
+// animation while the player object is switched off, and the player is put
+// back where the double ends. A chasing enemy follows the double meanwhile;
+// carrying two or more bolts through the passage gives the player away. A
+// click shows the skip button for a few seconds, and the skip loads the game
+// scene afresh.
+
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/Component.h"
+
+namespace platform {
+class Animator;
+class SceneObject;
+} // namespace platform
+
+namespace game {
+
+class Cutscene : public platform::Behaviour {
+public:
+    platform::Animator* m_Animator = nullptr;      ///< the cutscene's own animator, found when it starts
+    platform::SceneObject* PlayerScene = nullptr;  ///< scene: the player double (a child of this object)
+    platform::SceneObject* Player = nullptr;       ///< scene: the player object (with Inventory)
+    platform::SceneObject* PlayerParent = nullptr; ///< scene: the player's parent, switched with the player
+    platform::SceneObject* boltSound = nullptr;    ///< scene: the bolt rattle sound object
+    platform::SceneObject* SkipButton = nullptr;   ///< scene: the skip button
+
+    /// Starts the cutscene (called by the action object that switched it on).
+    void StartAnimation();
+    /// Ends it: the player back at the double, a chasing enemy re-targets him.
+    void CutsceneEnd();
+    /// The point where carried bolts are heard (cutscene animation event).
+    void BoltSound();
+    /// Shows the skip button unless it shows already.
+    void SkipOn();
+    /// Shows the skip button for 3 s (a timed routine).
+    platform::Routine SkipOff();
+    /// The skip button: loads the game scene.
+    void SkipCutscene();
+    /// Loads "GameScene" (the checkpoint restore rebuilds it).
+    void LoadGameScene();
+
+    /// A left click while the cutscene object is active shows the skip button.
+    void onFrame() override;
+
+    /// The skip button is showing.
+    bool skipShowing() const { return skipdelay; }
+
+    static void Reflect(platform::TypeBuilder<Cutscene>& t);
+
+private:
+    bool skipdelay = false; ///< the skip button is showing
+};
+
+} // namespace game

@@ -1,0 +1,7 @@
+#include "interaction/ObjectIdentificator.h"
+
+namespace game {
+
+UNHOOKED_REGISTER(ObjectIdentificator);
+
+} // namespace game

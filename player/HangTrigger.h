@@ -1,0 +1,41 @@
+#pragma once
+// The hook holder ("HangHolder") of the hanging start. Its trigger zone
+// notices the hanging body arriving slowly: the first arrival plays the
+// holder's "Do", every later one drops the body ("Fall"). It also holds the
+// swing controls: the enemy's sight takes them away through JoystickOff when
+// it spots the body swinging, and the scene gives them back with JoystickOn.
+
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/Component.h"
+
+namespace platform {
+class Animator;
+class Collider;
+class SceneObject;
+} // namespace platform
+
+namespace game {
+
+class HangTrigger : public platform::Behaviour {
+public:
+    platform::SceneObject* HangedPlayer = nullptr; ///< scene: the hanging body (carries HangedPlayer)
+    platform::SceneObject* DJstick = nullptr;      ///< scene: the object of the phone joystick
+    platform::Animator* animator = nullptr;        ///< found at start: the holder's own animator
+    platform::Animator* playerAnimator = nullptr;  ///< found at start: the hanging body's animator
+    int Phase = 1;                                 ///< 1 until the body first reaches the holder, then 2
+
+    /// Takes the swing controls away: the stick reads zero and hides, the
+    /// body stops being swung and settles quickly. Called by the enemy's sight.
+    void JoystickOff();
+    /// Gives the swing controls back (called by the scene's animation).
+    void JoystickOn();
+
+    /// Finds the holder's and the body's animators.
+    void onFirstFrame() override;
+    /// A slow arrival of the body (tagged "HangedPlayer") plays the next step.
+    void onTriggerEnter(platform::Collider& other) override;
+
+    static void Reflect(platform::TypeBuilder<HangTrigger>& t);
+};
+
+} // namespace game
