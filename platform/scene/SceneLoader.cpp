@@ -150,7 +150,7 @@ SceneObject* SceneLoader::InstantiateTemplate(const json& j, SceneObject* parent
         Fail("templates nested too deeply (does \"" + name + "\" use itself?)");
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!ObjectKeys().count(it.key()) || it.key() == "components") {
+        if (!ObjectKeys().count(it.key())) {
             Fail("unknown key \"" + it.key() + "\" for a template use");
         }
     }
@@ -187,12 +187,17 @@ SceneObject* SceneLoader::InstantiateTemplate(const json& j, SceneObject* parent
         root->transform().SetParent(&parent->transform(), false);
     }
     ReadObjectSettings(j, *root, true);
-    if (j.contains("overrides")) {
-        Scope* saved = currentScope_;
-        currentScope_ = &outer;
-        ApplyOverrides(j["overrides"], *root);
-        currentScope_ = saved;
+    // Extra components on the copy's root, and overrides (which may also add
+    // components further down), read in the scene's scope.
+    Scope* saved = currentScope_;
+    currentScope_ = &outer;
+    if (j.contains("components")) {
+        ReadComponents(j["components"], *root);
     }
+    if (j.contains("overrides")) {
+        ApplyOverrides(j["overrides"], *root);
+    }
+    currentScope_ = saved;
     if (j.contains("children")) {
         if (!j["children"].is_array()) {
             Fail("\"children\" must be a list of objects");
@@ -284,7 +289,7 @@ void SceneLoader::ReadComponents(const json& list, SceneObject& o) {
 void SceneLoader::ReadFields(const json& j, Component& c, bool skipTypeKeys) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (skipTypeKeys && (key == "type" || key == "object")) {
+        if (skipTypeKeys && (key == "type" || key == "object" || key == "add")) {
             continue;
         }
         if (key == "enabled") {
@@ -323,6 +328,18 @@ void SceneLoader::ApplyOverrides(const json& list, SceneObject& root) {
                 Fail("override names no object \"" + oj["object"].get<std::string>() + "\" inside the template");
             }
             target = &t->object();
+        }
+        bool add = false;
+        if (oj.contains("add")) {
+            if (!oj["add"].is_boolean()) {
+                Fail("\"add\" of an override must be true or false");
+            }
+            add = oj["add"].get<bool>();
+        }
+        if (add) {
+            // A component the template does not have, added to one of its objects.
+            ReadComponents(json::array({oj}), *target);
+            continue;
         }
         std::string typeName = oj["type"].get<std::string>();
         component_ = typeName;

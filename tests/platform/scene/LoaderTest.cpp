@@ -137,6 +137,29 @@ TEST_F(LoaderTest, SetsEveryKindOfField) {
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "box:created"), 1);
 }
 
+TEST_F(LoaderTest, TemplateUsesCanAddComponentsToTheCopy) {
+    std::string file = Write("add.json", R"({"objects": [
+        { "name": "Target" },
+        { "template": "Crate", "name": "Box",
+          "components": [ { "type": "Everything", "count": 4, "target": "Target" } ],
+          "overrides": [ { "object": "Lid", "add": true, "type": "HookRecorder", "label": "lid", "buddy": "Box" } ] }
+      ]})");
+    engine->LoadSceneNow(file);
+    SceneObject* box = engine->Find("Box");
+    ASSERT_NE(box, nullptr);
+    auto* e = box->GetComponent<Everything>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->count, 4);
+    EXPECT_EQ(e->target, engine->Find("Target")); // a scene path, read in the scene's scope
+    auto* lid = box->transform().Find("Lid")->object().GetComponent<testing_support::HookRecorder>();
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(lid->label, "lid");
+    EXPECT_EQ(lid->buddy, box);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "lid:created"), 1);
+    // The template's own component is still there, unchanged.
+    EXPECT_EQ(box->GetComponent<testing_support::HookRecorder>()->label, "crate");
+}
+
 TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
     struct Case {
         const char* what;
