@@ -30,6 +30,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -38,11 +39,67 @@ namespace platform {
 /// The one argument an operation called by name may take.
 using OperationArg = std::variant<std::monostate, int, float, std::string>;
 
+/// What is being destroyed: references into it are cleared before it goes.
+struct DeadRefs {
+    std::unordered_set<const SceneObject*> objects;
+    std::unordered_set<const Component*> components;
+    bool Holds(const SceneObject* o) const { return o && objects.count(o) > 0; }
+    bool Holds(const Transform* t) const;
+    bool Holds(const Component* c) const;
+};
+
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const nlohmann::json& value, FieldReader& reader)> read;
     std::function<nlohmann::json(const void* self)> write;
+    /// Null for fields that cannot refer to scene objects; else clears the
+    /// field's references into what is being destroyed.
+    std::function<void(void* self, const DeadRefs& dead)> forget;
 };
+
+/// Clears the references of a registered struct's fields (nested settings).
+void ForgetStructFields(const std::type_info& type, void* self, const DeadRefs& dead);
+
+namespace detail {
+template <class M> struct RefForget {
+    static constexpr bool kHasRefs = false;
+    static void Forget(M&, const DeadRefs&) {}
+};
+template <class P> struct RefForget<P*> {
+    static constexpr bool kHasRefs = std::is_same_v<P, SceneObject> || std::is_same_v<P, Transform> ||
+                                     std::is_base_of_v<Component, P>;
+    static void Forget(P*& p, const DeadRefs& dead) {
+        if constexpr (kHasRefs) {
+            if (p && dead.Holds(p)) {
+                p = nullptr;
+            }
+        }
+    }
+};
+template <class E> struct RefForget<std::vector<E>> {
+    static constexpr bool kHasRefs = RefForget<E>::kHasRefs;
+    static void Forget(std::vector<E>& v, const DeadRefs& dead) {
+        for (E& e : v) {
+            RefForget<E>::Forget(e, dead);
+        }
+    }
+};
+template <class E, std::size_t N> struct RefForget<std::array<E, N>> {
+    static constexpr bool kHasRefs = RefForget<E>::kHasRefs;
+    static void Forget(std::array<E, N>& v, const DeadRefs& dead) {
+        for (E& e : v) {
+            RefForget<E>::Forget(e, dead);
+        }
+    }
+};
+template <class M> constexpr bool IsReflectedStruct() {
+    if constexpr (std::is_class_v<M> && !std::is_base_of_v<Component, M>) {
+        return HasReflect<M>::value;
+    } else {
+        return false;
+    }
+}
+} // namespace detail
 
 struct OperationInfo {
     std::string name;
@@ -107,7 +164,17 @@ public:
             [member](void* self, const nlohmann::json& v, FieldReader& r) {
                 FieldCodec<M>::Read(v, static_cast<T*>(self)->*member, r);
             },
-            [member](const void* self) { return FieldCodec<M>::Write(static_cast<const T*>(self)->*member); }});
+            [member](const void* self) { return FieldCodec<M>::Write(static_cast<const T*>(self)->*member); },
+            {}});
+        if constexpr (detail::RefForget<M>::kHasRefs) {
+            info_.fields.back().forget = [member](void* self, const DeadRefs& dead) {
+                detail::RefForget<M>::Forget(static_cast<T*>(self)->*member, dead);
+            };
+        } else if constexpr (detail::IsReflectedStruct<M>()) {
+            info_.fields.back().forget = [member](void* self, const DeadRefs& dead) {
+                ForgetStructFields(typeid(M), &(static_cast<T*>(self)->*member), dead);
+            };
+        }
         return *this;
     }
 

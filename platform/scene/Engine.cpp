@@ -303,6 +303,9 @@ void Engine::DestroyComponentNow(Component& c) {
         c.onDestroyed();
     }
     c.destroyed_ = true;
+    DeadRefs dead;
+    dead.components.insert(&c);
+    ForgetReferences(dead);
     std::replace(liveComponents_.begin(), liveComponents_.end(), &c, static_cast<Component*>(nullptr));
     std::replace(frameList_.begin(), frameList_.end(), &c, static_cast<Component*>(nullptr));
     std::replace(physicsList_.begin(), physicsList_.end(), &c, static_cast<Component*>(nullptr));
@@ -346,6 +349,12 @@ void Engine::DestroyNow(SceneObject& object) {
     std::erase_if(timedDestroys_, [&](const TimedDestroy& t) {
         return std::find(subtree.begin(), subtree.end(), t.object) != subtree.end();
     });
+    // What stays must not keep references to what goes.
+    DeadRefs dead;
+    for (SceneObject* o : subtree) {
+        dead.objects.insert(o);
+    }
+    ForgetReferences(dead);
     // Unlink and free.
     if (object.parent_) {
         std::erase(object.parent_->children_, &object);
@@ -367,6 +376,19 @@ void Engine::DestroyNow(SceneObject& object) {
         return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
     });
     listsDirty_ = true;
+}
+
+void Engine::ForgetReferences(const DeadRefs& dead) {
+    for (Component* c : liveComponents_) {
+        if (!c || c->destroyed_) {
+            continue;
+        }
+        for (const FieldInfo& f : c->type().fields) {
+            if (f.forget) {
+                f.forget(c, dead);
+            }
+        }
+    }
 }
 
 void Engine::CompactLists() {

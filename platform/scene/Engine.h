@@ -222,6 +222,8 @@ private:
     void DestroyComponentNow(Component& c);
     void UnloadScene();
     void CompactLists();
+    /// Clears every live component's reference fields that point into `dead`.
+    void ForgetReferences(const DeadRefs& dead);
     void DoLoad(const std::string& nameOrPath);
 
     Time time_;

@@ -15,6 +15,32 @@ using testing_support::Journal;
 
 namespace {
 
+struct Aim {
+    Transform* at = nullptr;
+    static void Reflect(TypeBuilder<Aim>& t) { t.Field("at", &Aim::at); }
+};
+UNHOOKED_REGISTER(Aim);
+
+/// Holds every kind of reference a behaviour can hold.
+class Holder : public Behaviour {
+public:
+    SceneObject* object = nullptr;
+    Transform* point = nullptr;
+    testing_support::HookRecorder* recorder = nullptr;
+    std::vector<SceneObject*> list;
+    std::array<Transform*, 2> pair{};
+    Aim aim;
+    static void Reflect(TypeBuilder<Holder>& t) {
+        t.Field("object", &Holder::object)
+            .Field("point", &Holder::point)
+            .Field("recorder", &Holder::recorder)
+            .Field("list", &Holder::list)
+            .Field("pair", &Holder::pair)
+            .Field("aim", &Holder::aim);
+    }
+};
+UNHOOKED_REGISTER(Holder);
+
 std::ptrdiff_t IndexOf(const std::string& line) {
     auto& j = Journal();
     auto it = std::find(j.begin(), j.end(), line);
@@ -148,6 +174,37 @@ TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameAndAfterADelay) {
     testing_support::RunSeconds(*engine, 0.2f);
     EXPECT_EQ(engine->Find("Later"), nullptr);
     EXPECT_NE(IndexOf("later:destroyed"), -1);
+}
+
+TEST_F(LifecycleTest, ReferencesToADestroyedObjectAreClearedNotLeftDangling) {
+    SceneObject& keep = engine->CreateObject("Keep");
+    SceneObject& doomed = engine->CreateObject("Doomed");
+    SceneObject& child = engine->CreateObject("Child", &doomed.transform());
+    auto& rec = child.AddComponent<testing_support::HookRecorder>();
+    auto& h = engine->CreateObject("Holder").AddComponent<Holder>();
+    h.object = &child;
+    h.point = &doomed.transform();
+    h.recorder = &rec;
+    h.list = {&keep, &child};
+    h.pair = {&keep.transform(), &child.transform()};
+    h.aim.at = &child.transform();
+    engine->Destroy(doomed);
+    engine->RunFrame(0.02f);
+    EXPECT_EQ(h.object, nullptr);
+    EXPECT_EQ(h.point, nullptr);
+    EXPECT_EQ(h.recorder, nullptr);
+    EXPECT_EQ(h.list, (std::vector<SceneObject*>{&keep, nullptr}));
+    EXPECT_EQ(h.pair[0], &keep.transform());
+    EXPECT_EQ(h.pair[1], nullptr);
+    EXPECT_EQ(h.aim.at, nullptr);
+    // A component destroyed on its own clears references to it only.
+    auto& other = keep.AddComponent<testing_support::HookRecorder>();
+    h.recorder = &other;
+    h.object = &keep;
+    engine->Destroy(other);
+    engine->RunFrame(0.02f);
+    EXPECT_EQ(h.recorder, nullptr);
+    EXPECT_EQ(h.object, &keep);
 }
 
 TEST_F(LifecycleTest, SceneReloadKeepsOnlySurvivorsAndTheTimeScale) {
