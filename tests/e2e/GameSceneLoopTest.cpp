@@ -1,0 +1,155 @@
+// The real "GameScene" as one attempt of the escape: the intro, the enemy's
+// round, a sighting, the catch, the lose screen and the restart.
+
+#include "tests/support/EngineFixture.h"
+
+#include "enemy/AICharacterControl.h"
+#include "enemy/EnemyVision.h"
+#include "enemy/LosePlayer.h"
+#include "enemy/ThirdPersonCharacter.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/RectTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+struct Game {
+    std::unique_ptr<Engine> e = testing_support::MakeEngine();
+
+    explicit Game(bool introSeen = true) {
+        if (introSeen) {
+            // Past the intro and the hanging start: the player walks free.
+            e->prefs().SetInt("Intro", 1);
+            e->prefs().SetInt("hookFree", 1);
+        }
+        e->LoadSceneNow("GameScene");
+        e->RunFrame(kDt);
+    }
+    SceneObject* Path(const std::string& path) const {
+        for (SceneObject* o : e->AllObjects()) {
+            if (o->path() == path) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+    SceneObject& Player() const { return *Path("PlayerRoot/Player/FPSController"); }
+    SceneObject& Enemy() const { return *e->FindWithTag("Enemy"); }
+    game::LosePlayer& lose() const { return *Player().GetComponent<game::LosePlayer>(); }
+    game::EnemyVision& sight() const { return *Enemy().GetComponent<game::EnemyVision>(); }
+
+    // Runs frames until `done` holds or `seconds` of frames have passed.
+    bool RunUntil(float seconds, const std::function<bool()>& done) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+            if (done()) {
+                return true;
+            }
+            e->RunFrame(kDt);
+        }
+        return done();
+    }
+    // A finger tap at the centre of an interface element.
+    void Tap(const std::string& path) {
+        SceneObject* button = Path(path);
+        ASSERT_NE(button, nullptr) << path;
+        ScreenRect rect = button->GetComponent<RectTransform>()->screenRect();
+        Vec2 at = (rect.min + rect.max) * 0.5f;
+        e->input().PointerDown(1, at);
+        e->RunFrame(kDt);
+        e->input().PointerUp(1, at);
+        e->RunFrame(kDt);
+    }
+    // A scene load or a lose shows an ad and pauses the game on the ad
+    // controller's panel; the player presses its button to go on.
+    void DismissAdPanels() {
+        for (const char* panel : {"AdsController/PanelPause", "AdsController/PanelAdsNotLoaded"}) {
+            SceneObject* p = Path(panel);
+            if (p && p->activeInHierarchy()) {
+                Tap(std::string(panel) +
+                    (std::string(panel).ends_with("PanelPause") ? "/Continue" : "/Close"));
+            }
+        }
+    }
+};
+
+TEST(GameSceneLoop, AFreshGameOpensOnTheIntroThenThePlayerHangsOnTheHook) {
+    Game g(false);
+    SceneObject* player = g.Path("PlayerRoot/Player");
+    SceneObject* intro = g.Path("Intro");
+    SceneObject* hanged = g.Path("HangedPlayer");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(intro, nullptr);
+    ASSERT_NE(hanged, nullptr);
+    EXPECT_FALSE(player->activeSelf()) << "the free player waits for the hanging start";
+    EXPECT_TRUE(intro->activeSelf());
+    ASSERT_TRUE(g.RunUntil(8.0f, [&] { return !intro->activeSelf(); })) << "the intro never ended";
+    EXPECT_EQ(g.e->prefs().GetInt("Intro", 0), 1);
+    EXPECT_TRUE(hanged->activeInHierarchy());
+    EXPECT_FALSE(player->activeSelf());
+
+    // The fall off the hook hands over to the free player and is a checkpoint.
+    hanged->GetComponent<Animator>()->SetTrigger("Fall");
+    ASSERT_TRUE(g.RunUntil(5.0f, [&] { return player->activeSelf(); })) << "the fall never freed the player";
+    EXPECT_FALSE(hanged->activeSelf());
+    EXPECT_TRUE(g.Path("Escape/Cell/SackFloor")->activeSelf());
+    EXPECT_EQ(g.e->prefs().GetInt("hookFree", 0), 1);
+}
+
+TEST(GameSceneLoop, TheEnemyPatrolsSeesCatchesAndTheGameRestarts) {
+    Game g;
+    SceneObject& enemy = g.Enemy();
+    const Vec3 start = enemy.transform().position();
+    // The round: after the first wait the enemy walks towards its waypoints.
+    ASSERT_TRUE(g.RunUntil(15.0f, [&] { return glm::length(enemy.transform().position() - start) > 2.0f; }))
+        << "the enemy never left its first waypoint";
+    EXPECT_FALSE(g.sight().Spotted) << "the player in his cell is out of sight";
+
+    // The player steps out in front of the enemy.
+    Vec3 forward = enemy.transform().forward();
+    forward.y = 0.0f;
+    forward = NormalizedOrZero(forward);
+    Vec3 spot = enemy.transform().position() + forward * 4.0f;
+    g.Player().transform().SetPosition(Vec3(spot.x, 0.92f, spot.z));
+    ASSERT_TRUE(g.RunUntil(3.0f, [&] { return g.sight().Spotted; })) << "the enemy did not see the player";
+    EXPECT_TRUE(enemy.GetComponent<game::AICharacterControl>()->Alarmed);
+
+    ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; })) << "the enemy did not catch the player";
+
+    // The catch sequence's steps, as the catch animation calls them.
+    SceneObject* screen = g.Path("LoseCanvas/LoseScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->activeSelf());
+    ASSERT_TRUE(g.lose().CallOperation("SwapPlayersWhenCatch"));
+    ASSERT_TRUE(g.lose().CallOperation("Lose"));
+    ASSERT_TRUE(g.RunUntil(2.0f, [&] {
+        g.DismissAdPanels();
+        return screen->activeSelf();
+    })) << "the lose screen never showed";
+    int hint = enemy.GetComponent<game::ThirdPersonCharacter>()->LoseHints;
+    SceneObject* shown = g.Path("LoseCanvas/LoseScreen/Hint" + std::to_string(hint));
+    ASSERT_NE(shown, nullptr) << hint;
+    EXPECT_TRUE(shown->activeSelf()) << "the hint of what gave the player away";
+
+    ASSERT_TRUE(g.lose().CallOperation("RestartDelay"));
+    // The reload brings a fresh lose screen, hidden again.
+    ASSERT_TRUE(g.RunUntil(10.0f, [&] {
+        g.DismissAdPanels();
+        SceneObject* fresh = g.Path("LoseCanvas/LoseScreen");
+        return fresh && !fresh->activeSelf() && g.e->time().timeScale > 0.0f;
+    })) << "the game did not restart";
+    EXPECT_EQ(g.e->sceneName(), "GameScene");
+    EXPECT_FALSE(g.lose().Catched);
+    EXPECT_FALSE(g.Path("LoseCanvas/LoseScreen")->activeSelf());
+}
+
+} // namespace

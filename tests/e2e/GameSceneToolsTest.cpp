@@ -1,0 +1,163 @@
+// The first puzzles of the real "GameScene", played through the look ray: the
+// spoon under the bed digs the wall between the cell and the storeroom, the
+// wood file from the storeroom's shelf saws its cage door.
+
+#include "tests/support/EngineFixture.h"
+
+#include "interaction/ActionObject.h"
+#include "interaction/Inventory.h"
+
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/prefs/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+struct Cell {
+    std::unique_ptr<Engine> e = testing_support::MakeEngine();
+
+    explicit Cell(const char* reached = nullptr) {
+        e->prefs().SetInt("Intro", 1);
+        e->prefs().SetInt("hookFree", 1);
+        if (reached) {
+            e->prefs().SetInt(reached, 1);
+        }
+        e->LoadSceneNow("GameScene");
+        e->RunFrame(kDt);
+    }
+    SceneObject& Obj(const std::string& path) const {
+        for (SceneObject* o : e->AllObjects()) {
+            if (o->path() == path) {
+                return *o;
+            }
+        }
+        throw std::runtime_error("no object " + path);
+    }
+    SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
+    game::Inventory& inventory() const { return *player().GetComponent<game::Inventory>(); }
+    // Stands the player at (x, z) and turns his eyes to an object.
+    void StandAndLook(float x, float z, const std::string& path) {
+        player().transform().SetPosition(Vec3(x, 0.92f, z));
+        e->RunFrame(kDt);
+        Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes")
+            .transform()
+            .LookAt(Obj(path).transform().position());
+        e->RunFrame(kDt);
+    }
+    void Hold(Key key, float seconds) {
+        e->input().KeyDown(key);
+        testing_support::RunSeconds(*e, seconds, kDt);
+        e->input().KeyUp(key);
+        e->RunFrame(kDt);
+    }
+};
+
+TEST(GameSceneSpoon, TheSpoonDigsThroughTheWallAndTheHoleIsACheckpoint) {
+    Cell c;
+    EXPECT_EQ(c.inventory().Spoon, 0);
+    c.StandAndLook(-5.9f, -1.2f, "Escape/Cell/Spoon");
+    c.Hold(Key::E, 0.1f);
+    ASSERT_EQ(c.inventory().Spoon, 1) << "the spoon was not taken";
+
+    SceneObject& wall = c.Obj("Escape/Cell/DigWall");
+    SceneObject& hole = c.Obj("Escape/Cell/DigWall/Stage5");
+    EXPECT_FALSE(hole.activeSelf());
+    c.StandAndLook(-1.3f, -2.1f, "Escape/Cell/DigWall");
+    c.Hold(Key::E, 6.0f);
+    EXPECT_EQ(c.e->prefs().GetInt("diggedWall", 0), 1);
+    EXPECT_TRUE(hole.activeSelf()) << "the dug wall opens into the storeroom";
+    EXPECT_FALSE(c.Obj("Escape/Cell/DigWall/Stage0").activeSelf());
+    EXPECT_FALSE(wall.GetComponent<BoxCollider>()->enabled()) << "the wall no longer blocks the way";
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneWoodFile, TheFileFromTheShelfSawsTheStoreroomCageDoor) {
+    Cell c;
+    PreferenceStore* prefs = &c.e->prefs();
+    c.StandAndLook(2.4f, -3.0f, "Escape/Store/WoodFile");
+    c.Hold(Key::E, 0.1f);
+    ASSERT_EQ(c.inventory().WoodFile, 1) << "the wood file was not taken";
+    EXPECT_EQ(prefs->GetInt("getWoodFile", 0), 1) << "taking the file is a checkpoint";
+
+    SceneObject& door = c.Obj("Escape/Store/CageDoor");
+    c.StandAndLook(1.5f, -1.0f, "Escape/Store/CageDoor");
+    c.Hold(Key::E, 6.0f);
+    EXPECT_EQ(prefs->GetInt("sawedDoor", 0), 1);
+    EXPECT_TRUE(c.Obj("Escape/Store/CageDoor/Stage5").activeSelf()) << "the bars are sawn through";
+    EXPECT_FALSE(door.GetComponent<BoxCollider>()->enabled()) << "the door no longer blocks the way";
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFloor) {
+    Cell c;
+    // The hall is the enemy's round; this is about the tools, so he is away.
+    c.Obj("Enemy").SetActive(false);
+    PreferenceStore& prefs = c.e->prefs();
+    c.StandAndLook(3.2f, 8.5f, "Escape/Hall/ScrewDriver");
+    c.Hold(Key::E, 0.1f);
+    ASSERT_EQ(c.inventory().Screwdriver, 1) << "the screwdriver was not taken";
+    EXPECT_EQ(prefs.GetInt("screwDriver", 0), 1);
+
+    auto& box = *c.Obj("Escape/Hall/BoxShovel").GetComponent<game::ActionObject>();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::string bolt = "Escape/Hall/BoxBolts/Bolt" + std::to_string(i);
+        // Each bolt from the side of the box it sits on, so that no bolt
+        // already lying about is in the way.
+        Vec3 at = c.Obj(bolt).transform().position();
+        Vec3 out = NormalizedOrZero(Vec3(at.x - 5.5f, 0.0f, at.z - 2.0f));
+        c.StandAndLook(at.x + out.x * 0.9f, at.z + out.z * 0.9f, bolt);
+        c.Hold(Key::E, 2.0f);
+        EXPECT_FALSE(c.Obj(bolt).activeSelf()) << "the bolt came out";
+        EXPECT_EQ(box.bolt, 3 - i);
+    }
+    c.StandAndLook(5.5f, 1.0f, "Escape/Hall/BoxShovel");
+    c.Hold(Key::E, 1.0f);
+    EXPECT_TRUE(c.Obj("Escape/Hall/Shovel").GetComponent<BoxCollider>()->enabled())
+        << "the unbolted box opens by hand and the shovel can be reached";
+    c.StandAndLook(5.5f, 1.1f, "Escape/Hall/Shovel");
+    c.Hold(Key::E, 0.1f);
+    EXPECT_EQ(c.inventory().Shovel, 1) << "the shovel was not taken";
+    EXPECT_EQ(prefs.GetInt("getShovel", 0), 1);
+
+    // The shovel digs the soft floor by the east wall.
+    c.StandAndLook(6.0f, 5.6f, "Escape/Hall/DigFloor");
+    c.Hold(Key::E, 6.0f);
+    EXPECT_EQ(prefs.GetInt("digedFloor", 0), 1);
+    EXPECT_TRUE(c.Obj("Escape/Hall/DigFloor/Stage5").activeSelf()) << "the hole is open";
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneKey, TheFirstKeyOpensTheMetalDoorOutOfTheHall) {
+    // Where the key lies once the enemy has dropped it: shown by the key's checkpoint.
+    Cell c("getKey1");
+    c.Obj("Enemy").SetActive(false);
+    PreferenceStore& prefs = c.e->prefs();
+    c.StandAndLook(2.2f, 8.0f, "Escape/Hall/Key1");
+    c.Hold(Key::E, 0.1f);
+    ASSERT_EQ(c.inventory().Key, 1) << "the key was not taken";
+
+    EXPECT_EQ(prefs.GetInt("doorOpened", 0), 0);
+    c.StandAndLook(-0.5f, 11.0f, "Escape/Hall/MetalDoor");
+    c.Hold(Key::E, 1.5f);
+    EXPECT_EQ(prefs.GetInt("doorOpened", 0), 1);
+    EXPECT_FALSE(c.Obj("Escape/Hall/MetalDoorLock").activeSelf()) << "the lock is open";
+    EXPECT_FALSE(c.Obj("Escape/Hall/MetalDoor").GetComponent<BoxCollider>()->enabled());
+}
+
+} // namespace
