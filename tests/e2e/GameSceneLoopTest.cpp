@@ -125,13 +125,12 @@ TEST(GameSceneLoop, TheEnemyPatrolsSeesCatchesAndTheGameRestarts) {
 
     ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; })) << "the enemy did not catch the player";
 
-    // The catch sequence's steps, as the catch animation calls them.
+    // The enemy's catch animation drives the player's side: scream, drone,
+    // then the lose screen (after an ad) and the restart 4 s later.
     SceneObject* screen = g.Path("LoseCanvas/LoseScreen");
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->activeSelf());
-    ASSERT_TRUE(g.lose().CallOperation("SwapPlayersWhenCatch"));
-    ASSERT_TRUE(g.lose().CallOperation("Lose"));
-    ASSERT_TRUE(g.RunUntil(2.0f, [&] {
+    ASSERT_TRUE(g.RunUntil(4.0f, [&] {
         g.DismissAdPanels();
         return screen->activeSelf();
     })) << "the lose screen never showed";
@@ -140,7 +139,6 @@ TEST(GameSceneLoop, TheEnemyPatrolsSeesCatchesAndTheGameRestarts) {
     ASSERT_NE(shown, nullptr) << hint;
     EXPECT_TRUE(shown->activeSelf()) << "the hint of what gave the player away";
 
-    ASSERT_TRUE(g.lose().CallOperation("RestartDelay"));
     // The reload brings a fresh lose screen, hidden again.
     ASSERT_TRUE(g.RunUntil(10.0f, [&] {
         g.DismissAdPanels();
