@@ -8,6 +8,7 @@
 #include "interaction/Inventory.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/prefs/PreferenceStore.h"
 
@@ -96,6 +97,19 @@ const std::vector<Checkpoint>& Checkpoints() {
          {{"Escape/Hall/DigFloor", true, false},
           {"Escape/Hall/FloorHoleOpen", false, true},
           {"Escape/Hall/FloorDirtArea", true, false}}},
+        {"pickAxe",
+         {{"Escape/Exit/PickAxe", true, false},
+          {"Escape/Exit/PickAxeGone", false, true},
+          {"Escape/Exit/AxeCrate", true, false},
+          {"Escape/Exit/AxeCrateOpen", false, true},
+          {"Escape/Exit/AxeBox", true, false},
+          {"Escape/Exit/AxeHint", true, false}}},
+        {"digedSafe",
+         {{"Escape/Exit/AxeWall", true, false},
+          {"Escape/Exit/SafeHoleOpen", false, true},
+          {"Escape/Exit/SafeWallCrack", true, false}}},
+        {"getKey2", {{"Escape/Exit/Key2", true, false}, {"Escape/Exit/Key2Gone", false, true}}},
+        {"boltDroped", {{"Escape/Cell/BoltsOnBed", false, true}}},
     };
     return list;
 }
@@ -144,6 +158,13 @@ TEST(GameSceneCheckpoints, AnOpenedMetalDoorStaysOpenAfterARestart) {
     ASSERT_NE(door, nullptr);
     EXPECT_FALSE(door->GetComponent<Collider>()->enabled()) << "the doorway is free";
     EXPECT_TRUE(door->GetComponent<Animator>()->GetBool("Open"));
+}
+
+TEST(GameSceneCheckpoints, AnEmptiedSafeIsOpenAfterARestart) {
+    auto e = Load("getKey2");
+    testing_support::RunSeconds(*e, 1.5f, 0.02f);
+    EXPECT_FALSE(ByPath(*e, "Escape/Exit/Safe/DoorBlock")->activeSelf()) << "the safe's door stands open";
+    EXPECT_FALSE(ByPath(*e, "Escape/Exit/SafeSound")->GetComponent<AudioSource>()->enabled());
 }
 
 } // namespace

@@ -161,3 +161,143 @@ TEST(GameSceneKey, TheFirstKeyOpensTheMetalDoorOutOfTheHall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GameScenePickAxe, ThePickAxeFromItsBoxBreaksTheWallInFrontOfTheSafe) {
+    // Behind the metal door: the pickaxe's box in one corner, the safe's
+    // niche walled up in the east wall.
+    Cell c("doorOpened");
+    c.Obj("Enemy").SetActive(false);
+    PreferenceStore& prefs = c.e->prefs();
+    SceneObject& axe = c.Obj("Escape/Exit/PickAxe");
+    EXPECT_FALSE(axe.GetComponent<BoxCollider>()->enabled()) << "the pickaxe lies in its closed box";
+    c.StandAndLook(-2.3f, 14.1f, "Escape/Exit/AxeBox");
+    c.Hold(Key::E, 1.0f);
+    ASSERT_TRUE(axe.GetComponent<BoxCollider>()->enabled()) << "the box opens by hand";
+    c.StandAndLook(-2.3f, 14.1f, "Escape/Exit/PickAxe");
+    c.Hold(Key::E, 0.1f);
+    ASSERT_EQ(c.inventory().PickAxe, 1) << "the pickaxe was not taken";
+    EXPECT_EQ(prefs.GetInt("pickAxe", 0), 1);
+
+    // Each blow takes one stage off the wall; the last one opens the niche.
+    SceneObject& wall = c.Obj("Escape/Exit/AxeWall");
+    for (int blow = 1; blow <= 4 && prefs.GetInt("digedSafe", 0) == 0; ++blow) {
+        SCOPED_TRACE(blow);
+        c.StandAndLook(1.4f, 13.7f, "Escape/Exit/AxeWall");
+        c.Hold(Key::E, 0.7f);
+        EXPECT_TRUE(c.Obj("Escape/Exit/AxeWall/Stage" + std::to_string(blow)).activeSelf());
+        EXPECT_FALSE(c.Obj("Escape/Exit/AxeWall/Stage" + std::to_string(blow - 1)).activeSelf());
+        testing_support::RunSeconds(*c.e, 1.5f, kDt); // the arms recover from the blow
+    }
+    EXPECT_EQ(prefs.GetInt("digedSafe", 0), 1);
+    EXPECT_FALSE(wall.GetComponent<BoxCollider>()->enabled()) << "the safe can be reached";
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneSafe, TheCodeFromTheWallOpensTheSafeAndTheSecondKeyIsInside) {
+    Cell c("digedSafe");
+    c.Obj("Enemy").SetActive(false);
+    PreferenceStore& prefs = c.e->prefs();
+    SceneObject& door = c.Obj("Escape/Exit/Safe/DoorBlock");
+    // The tallies scratched into the west wall: one column of strokes per digit.
+    std::string code;
+    for (int digit = 0; digit < 6; ++digit) {
+        int strokes = 0;
+        while (true) {
+            std::string stroke =
+                "Escape/Exit/CodeNote/Digit" + std::to_string(digit) + "Stroke" + std::to_string(strokes);
+            bool found = false;
+            for (SceneObject* o : c.e->AllObjects()) {
+                found = found || o->path() == stroke;
+            }
+            if (!found) {
+                break;
+            }
+            ++strokes;
+        }
+        ASSERT_GE(strokes, 1);
+        ASSERT_LE(strokes, 9);
+        code += std::to_string(strokes);
+    }
+    auto press = [&c](char digit) {
+        c.StandAndLook(2.0f, 13.7f, std::string("Escape/Exit/Keypad/Btn") + digit);
+        c.Hold(Key::E, 0.1f);
+    };
+    // A wrong last digit leaves it shut.
+    for (std::size_t i = 0; i + 1 < code.size(); ++i) {
+        press(code[i]);
+    }
+    press(code.back() == '1' ? '2' : '1');
+    testing_support::RunSeconds(*c.e, 1.5f, kDt);
+    EXPECT_TRUE(door.activeSelf()) << "a wrong code opened the safe";
+
+    for (char digit : code) {
+        press(digit);
+    }
+    testing_support::RunSeconds(*c.e, 1.5f, kDt);
+    ASSERT_FALSE(door.activeSelf()) << "the right code did not open the safe";
+
+    c.StandAndLook(2.1f, 13.7f, "Escape/Exit/Key2");
+    c.Hold(Key::E, 0.1f);
+    EXPECT_EQ(c.inventory().Key1, 1) << "the second key was not taken";
+    EXPECT_EQ(prefs.GetInt("getKey2", 0), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneBolts, TheCarriedBoltsAreGotRidOfOnTheBed) {
+    // Four bolts from the shovel's box; the wall cage's four are handed over
+    // directly, as a second scene load would stop on the ad pause.
+    Cell c("getShovel");
+    ASSERT_EQ(c.inventory().Bolt, 4);
+    c.inventory().Bolt = 8;
+    c.Obj("Enemy").SetActive(false);
+    PreferenceStore& prefs = c.e->prefs();
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(prefs.GetInt("boltDroped", 0), 0);
+        c.StandAndLook(-5.6f, -1.0f, "Escape/Cell/HideBolt");
+        c.Hold(Key::E, 0.7f);
+        EXPECT_EQ(c.inventory().Bolt, 8 - i);
+    }
+    EXPECT_EQ(prefs.GetInt("boltDroped", 0), 1) << "seven bolts hidden is a checkpoint";
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameSceneWayOut, TheSecondKeyOpensTheDoorToTheYardAndTheYardEndsTheGame) {
+    Cell c("getKey2");
+    c.Obj("Enemy").SetActive(false);
+    SceneObject& win = c.Obj("WinCanvas/WinScreen");
+    SceneObject& door = c.Obj("Escape/Exit/ExitDoor");
+    EXPECT_FALSE(win.activeSelf());
+
+    // The metal door's key does not fit.
+    c.inventory().Key = 1;
+    c.StandAndLook(-1.0f, 14.3f, "Escape/Exit/ExitDoor");
+    c.Hold(Key::E, 1.5f);
+    EXPECT_TRUE(door.GetComponent<BoxCollider>()->enabled()) << "the first key opened the way out";
+
+    // The key from the safe (the restart does not put it back in the pocket).
+    c.inventory().Key1 = 1;
+    c.StandAndLook(-1.0f, 14.3f, "Escape/Exit/ExitDoor");
+    c.Hold(Key::E, 1.5f);
+    EXPECT_FALSE(c.Obj("Escape/Exit/ExitDoorLock").activeSelf()) << "the lock is open";
+    ASSERT_FALSE(door.GetComponent<BoxCollider>()->enabled()) << "the doorway is free";
+
+    c.e->input().KeyDown(Key::W);
+    testing_support::RunSeconds(*c.e, 1.5f, kDt);
+    c.e->input().KeyUp(Key::W);
+    c.e->RunFrame(kDt);
+    EXPECT_TRUE(win.activeSelf()) << "walking out into the yard is the end";
+}
+
+} // namespace
