@@ -167,4 +167,29 @@ TEST(GameSceneCheckpoints, AnEmptiedSafeIsOpenAfterARestart) {
     EXPECT_FALSE(ByPath(*e, "Escape/Exit/SafeSound")->GetComponent<AudioSource>()->enabled());
 }
 
+TEST(GameSceneCheckpoints, ATakenToolLiesReadyToBeTakenAgainAfterARestart) {
+    // A restart keeps the checkpoint but not what the player carried: the
+    // tool must be there to pick up again, or the escape could not go on.
+    struct Case {
+        const char* key;
+        const char* spare;
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"getWoodFile", "Escape/Store/WoodFileGone", "WoodFile"},
+        {"getShovel", "Escape/Hall/ShovelGone", "Shovel"},
+        {"pickAxe", "Escape/Exit/PickAxeGone", "PickAxe"},
+        {"getKey2", "Escape/Exit/Key2Gone", "Key1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto e = Load(c.key);
+        SceneObject* spare = ByPath(*e, c.spare);
+        ASSERT_NE(spare, nullptr);
+        EXPECT_TRUE(spare->activeInHierarchy());
+        EXPECT_EQ(spare->tag(), "Tools");
+        EXPECT_EQ(e->tags().LayerName(spare->layer()), c.layer);
+    }
+}
+
 } // namespace
