@@ -66,6 +66,27 @@ struct Arena {
     }
 };
 
+/// What the enemy is doing when a test puts something in its way.
+enum class Situation { Patrol, Mug, Axe, Chase };
+
+/// Puts the enemy of `a` into a situation, as its callers would.
+inline void Enter(Arena& a, Situation s) {
+    switch (s) {
+    case Situation::Patrol:
+        break;
+    case Situation::Mug:
+        a.brain->MugAlarm();
+        break;
+    case Situation::Axe:
+        a.brain->AxeAlarm();
+        break;
+    case Situation::Chase:
+        a.brain->target = &a.player->transform();
+        a.brain->Alarm();
+        break;
+    }
+}
+
 inline Arena LoadArena(std::uint32_t seed = 1) {
     using namespace platform;
     Arena a;

@@ -12,25 +12,12 @@ using namespace enemy_tests;
 
 namespace {
 
-enum class Situation { Patrol, Mug, Axe, Chase };
-
-void Enter(Arena& a, Situation s) {
+// Lets a frame pass first (every behaviour has had its first frame), then
+// holds the enemy where the test puts it.
+void Settle(Arena& a, Situation s) {
     a.Frames(1);
-    switch (s) {
-    case Situation::Patrol:
-        break;
-    case Situation::Mug:
-        a.brain->MugAlarm();
-        break;
-    case Situation::Axe:
-        a.brain->AxeAlarm();
-        break;
-    case Situation::Chase:
-        a.brain->target = &a.player->transform();
-        a.brain->Alarm();
-        break;
-    }
-    a.agent->SetStopped(true); // the enemy stays where the test puts it
+    Enter(a, s);
+    a.agent->SetStopped(true);
 }
 
 TEST(EnemyCatch, CatchesOnlyDuringAChase) {
@@ -50,7 +37,7 @@ TEST(EnemyCatch, CatchesOnlyDuringAChase) {
     };
     for (const Case& c : cases) {
         Arena a = LoadArena();
-        Enter(a, c.situation);
+        Settle(a, c.situation);
         a.body->LoseHints = 3;
         SceneObject* victim = c.hanging ? a.hanged : a.player;
         Vec3 p = victim->transform().position();
@@ -89,7 +76,7 @@ TEST(EnemyCatch, ArrivalsReactUnlessTheEnemyRunsAfterThePlayer) {
     };
     for (const Case& c : cases) {
         Arena a = LoadArena();
-        Enter(a, c.situation);
+        Settle(a, c.situation);
         auto* zone = a.safeTarget->GetComponent<Collider>();
         zone->SetEnabled(true); // as the pickaxe blow does
         SceneObject* spot = c.axeSpot ? a.safeTarget : a.alarmPoint;
@@ -110,7 +97,7 @@ TEST(EnemyCatch, ArrivalsReactUnlessTheEnemyRunsAfterThePlayer) {
 
 TEST(EnemyCatch, TheAxeSpotAnswersOncePerBlow) {
     Arena a = LoadArena();
-    Enter(a, Situation::Axe);
+    Settle(a, Situation::Axe);
     auto* zone = a.safeTarget->GetComponent<Collider>();
     for (int blow = 0; blow < 2; ++blow) {
         zone->SetEnabled(true);

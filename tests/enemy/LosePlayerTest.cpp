@@ -57,8 +57,6 @@ Catch MakeCatch(bool pcControls) {
     return c;
 }
 
-enum class Situation { Patrol, Mug, Axe, Chase };
-
 TEST(LosePlayer, OnlyTheChasingEnemysTouchCatchesThePlayer) {
     struct Case {
         const char* name;
@@ -74,20 +72,7 @@ TEST(LosePlayer, OnlyTheChasingEnemysTouchCatchesThePlayer) {
     for (const Case& k : cases) {
         Catch c = MakeCatch(false);
         Arena& a = c.a;
-        switch (k.situation) {
-        case Situation::Patrol:
-            break;
-        case Situation::Mug:
-            a.brain->MugAlarm();
-            break;
-        case Situation::Axe:
-            a.brain->AxeAlarm();
-            break;
-        case Situation::Chase:
-            a.brain->target = &a.player->transform();
-            a.brain->Alarm();
-            break;
-        }
+        Enter(a, k.situation);
         a.agent->SetStopped(true);
         Vec3 p = a.player->transform().position();
         a.PlaceEnemy(Vec3(p.x, 0.0f, p.z + 1.0f));
