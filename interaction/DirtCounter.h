@@ -29,30 +29,4 @@ private:
     void Retag(const char* from, const char* to);
 };
 
-/// On a hiding area: usable (tag "ActionObject", layer "Default") only while
-/// there is something to hide; otherwise "Untagged" on "IgnorePlayerRaycast",
-/// so the look ray passes through it.
-class HideDirtArea : public platform::Behaviour {
-public:
-    platform::SceneObject* Player = nullptr; ///< the player object with the Inventory
-
-    void onFrame() override;
-
-    static void Reflect(platform::TypeBuilder<HideDirtArea>& t);
-};
-
-/// A loose piece that jumps off in a random direction when it appears.
-class Debris : public platform::Behaviour {
-public:
-    void onFirstFrame() override;
-
-    static void Reflect(platform::TypeBuilder<Debris>&) {}
-};
-
-/// Inert marker that the scene may place on dug pieces.
-class DigObject : public platform::Behaviour {
-public:
-    static void Reflect(platform::TypeBuilder<DigObject>&) {}
-};
-
 } // namespace game

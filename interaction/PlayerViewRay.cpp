@@ -672,7 +672,9 @@ void PlayerViewRay::Throw() {
 }
 
 void PlayerViewRay::Put() {
-    if (Grabed) {
+    // Carried dirt leaves the hands only at a hiding area: the put control
+    // and key G leave it (and the busy hands) as they are.
+    if (Grabed && !DirtGrabed) {
         Grabed = false;
         if (Throwing) {
             Release(*Throwing);

@@ -171,6 +171,14 @@ TEST(Dirt, PickingUpCarriesTheWholeHeapUntilItIsHidden) {
     r.Tap(Key::E);
     EXPECT_EQ(r.ray->GrabedDirt, &heap);
     EXPECT_EQ(r.Obj("DirtHeap2").transform().parent(), nullptr);
+    r.Tap(Key::G);
+    r.ray->ThrowClick(); // the phone's put button, released
+    EXPECT_TRUE(r.ray->Grabed);
+    EXPECT_TRUE(r.ray->DirtGrabed);
+    EXPECT_EQ(r.inv->Dirt, 1);
+    EXPECT_EQ(heap.transform().parent(), &r.Obj("TakeDirtPoint").transform());
+    r.Tap(Key::E); // still busy: the second heap stays where it lies
+    EXPECT_EQ(r.Obj("DirtHeap2").transform().parent(), nullptr);
 }
 
 TEST(GrabBodyBehaviour, SwapsTheLyingBodyForTheCarriedOne) {

@@ -1,0 +1,7 @@
+#include "interaction/DigObject.h"
+
+namespace game {
+
+UNHOOKED_REGISTER(DigObject);
+
+} // namespace game
