@@ -12,6 +12,29 @@ namespace platform {
 using nlohmann::json;
 
 namespace {
+
+// A template is named by its file under templates/, without ".json": plain
+// names, or a folder and a name ("rooms/Cell"). Nothing may climb out of the
+// folder or name it from the root.
+bool IsTemplateName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name.find('\\') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        std::string_view part(name.data() + start, (end == std::string::npos ? name.size() : end) - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 constexpr int kMaxTemplateDepth = 16;
 
 const std::set<std::string>& ObjectKeys() {
@@ -143,7 +166,7 @@ SceneObject* SceneLoader::InstantiateTemplate(const json& j, SceneObject* parent
         Fail("\"template\" must be a template name");
     }
     std::string name = j["template"].get<std::string>();
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+    if (!IsTemplateName(name)) {
         Fail("bad template name \"" + name + "\"");
     }
     if (depth >= kMaxTemplateDepth) {

@@ -160,6 +160,14 @@ TEST_F(LoaderTest, TemplateUsesCanAddComponentsToTheCopy) {
     EXPECT_EQ(box->GetComponent<testing_support::HookRecorder>()->label, "crate");
 }
 
+TEST_F(LoaderTest, TemplatesInAFolderAreUsedByTheirPathAndMayUseOthers) {
+    std::string file = Write("rooms.json", R"({"objects": [ { "template": "rooms/Closet", "position": [10, 0, 0] } ]})");
+    engine->LoadSceneNow(file);
+    SceneObject* crate = engine->Find("Closet/Crate");
+    ASSERT_NE(crate, nullptr) << "the copy keeps the template's own name, not its folder";
+    EXPECT_FLOAT_EQ(crate->transform().position().x, 11.0f) << "the room's objects are placed in room coordinates";
+}
+
 TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
     struct Case {
         const char* what;
@@ -192,6 +200,9 @@ TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
          {"field \"recorder\"", "no component of the field's type"}},
         {"missing template", R"({"objects":[{"template":"NoSuchTemplate"}]})", {"template \"NoSuchTemplate\"", "cannot read"}},
         {"template using itself", R"({"objects":[{"template":"Loop"}]})", {"nested too deeply"}},
+        {"template outside the folder", R"({"objects":[{"template":"../scenes/Menu"}]})", {"bad template name"}},
+        {"template from the root", R"({"objects":[{"template":"/etc/passwd"}]})", {"bad template name"}},
+        {"empty folder in a template name", R"({"objects":[{"template":"rooms//Closet"}]})", {"bad template name"}},
         {"unknown object key", R"({"objects":[{"name":"A","colour":[1,0,0]}]})", {"object \"A\"", "unknown key \"colour\""}},
         {"objects not a list", R"({"objects":{}})", {"bad.json", "\"objects\" must be a list"}},
         {"vector too short", R"({"objects":[{"name":"A","position":[1,2]}]})", {"field \"position\"", "array of 3"}},
