@@ -70,6 +70,9 @@ int RunHeadless(const AppOptions& options) {
         }
         engine->RunFrame(dt);
     }
+    // What the run changed in the store reaches the disk, as when a player
+    // closes the game: the menu's wipe and the wipe key flush nothing themselves.
+    engine->prefs().Flush();
     if (options.report) {
         std::cout << MakeReport(*engine).dump(2) << std::endl;
     }

@@ -9,6 +9,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/reflect/FieldCodec.h"
 #include "platform/render/PngWriter.h"
 #include "platform/render/Renderer.h"
@@ -173,6 +174,8 @@ int RunWindowed(const AppOptions& options) {
     }
     int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr)
                           : Play(*engine, window, renderer, options);
+    // Closing the window keeps what the session changed (a wipe included).
+    engine->prefs().Flush();
     if (options.report) {
         std::printf("%s\n", MakeReport(*engine).dump(2).c_str());
     }

@@ -17,8 +17,9 @@ namespace {
 constexpr std::string_view kMenuScene = "Menu";
 constexpr std::string_view kGameScene = "GameScene";
 constexpr const char* kLookSensKey = "looksens";
-/// The game-time pause before a requested scene load, so that the loading
-/// overlay is drawn first.
+/// The pause before a requested scene load, so that the loading overlay is
+/// drawn first. It counts real time: a restart asked for from the pause
+/// panel (time scale 0) must still happen.
 constexpr float kLoadDelay = 0.1f;
 } // namespace
 
@@ -94,7 +95,9 @@ void GameManager::onFrame() {
     if (input.GetKeyDown(platform::Key::L)) {
         engine().prefs().DeleteAll();
     }
-    if (input.GetKeyDown(platform::Key::Escape)) {
+    // Only a scene with a pause panel pauses: on the title screen a stopped
+    // clock would hold the start's delay for ever.
+    if (pauseMenu && input.GetKeyDown(platform::Key::Escape)) {
         if (paused) {
             Resume();
         } else {
@@ -121,7 +124,7 @@ void GameManager::StartClick() {
 }
 
 platform::Routine GameManager::startDelay() {
-    co_await platform::WaitSeconds(kLoadDelay);
+    co_await platform::WaitRealtime(kLoadDelay);
     engine().LoadScene(kGameScene);
 }
 
@@ -176,7 +179,10 @@ void GameManager::Restart() {
 }
 
 platform::Routine GameManager::restartDelay() {
-    co_await platform::WaitSeconds(kLoadDelay);
+    co_await platform::WaitRealtime(kLoadDelay);
+    // A restart from the pause panel leaves the pause behind: the new attempt
+    // starts with the clock running.
+    engine().time().timeScale = 1.0f;
     engine().LoadScene(engine().sceneIndex());
 }
 

@@ -32,52 +32,6 @@ void RealTimeTimers::RunDue(double now) {
     }
 }
 
-// --- The overlay ---------------------------------------------------------------
-
-SceneObject* AdOverlay::Build() {
-    SceneObject& root = engine_.CreateObject("AdOverlay");
-    root.KeepOnLoad();
-    auto& canvas = root.AddComponent<Canvas>();
-    canvas.sortingOrder = 10000; // above the game's own interface
-    auto& cover = engine_.CreateObject("Cover", &root.transform());
-    auto& coverRect = cover.AddComponent<RectTransform>();
-    coverRect.anchorMin = Vec2(0.0f);
-    coverRect.anchorMax = Vec2(1.0f);
-    coverRect.sizeDelta = Vec2(0.0f);
-    auto& image = cover.AddComponent<Image>();
-    image.color = Color(0.0f, 0.0f, 0.0f, 1.0f);
-    image.raycastTarget = true; // the game under the ad takes no touches
-    auto& label = engine_.CreateObject("Label", &cover.transform());
-    auto& labelRect = label.AddComponent<RectTransform>();
-    labelRect.sizeDelta = Vec2(900.0f, 120.0f);
-    auto& text = label.AddComponent<Text>();
-    text.fontSize = 40.0f;
-    text.alignment = TextAnchor::MiddleCenter;
-    root.SetActive(false);
-    return &root;
-}
-
-void AdOverlay::Show(const std::string& label) {
-    if (!root_) {
-        root_ = Build();
-    }
-    label_ = label;
-    if (Transform* t = root_->transform().Find("Cover/Label")) {
-        if (auto* text = t->object().GetComponent<Text>()) {
-            text->text = label;
-        }
-    }
-    root_->SetActive(true);
-    showing_ = true;
-}
-
-void AdOverlay::Hide() {
-    if (root_) {
-        root_->SetActive(false);
-    }
-    showing_ = false;
-}
-
 // --- Mediation stand-in ---------------------------------------------------------
 
 MediationSdk& MediationSdkOf(Engine& engine) {
@@ -231,18 +185,29 @@ void SimulatedMediationSdk::Show(const std::string& adUnit, bool rewarded) {
     }
     units_[adUnit].state = UnitState::Showing;
     ++adsShown_;
-    overlay_.Show(rewarded ? "Rewarded video (mediation)" : "Advertisement (mediation)");
+    const std::uint64_t serial = ++showSerial_;
+    overlay_.Show(rewarded ? "Rewarded video (mediation)" : "Advertisement (mediation)",
+                  rewarded ? "Skip" : "Close", [this, adUnit, rewarded, serial] {
+                      if (serial == showSerial_) {
+                          Finish(adUnit, rewarded, ShowCompletion::Skipped);
+                      }
+                  });
     if (rewarded) {
         Tell(true, [&](MediationListener& l) { l.onRewardedDisplayed(adUnit); });
     }
-    timers_.After(now(), settings.showSeconds, [this, adUnit, rewarded] { Finish(adUnit, rewarded); });
+    timers_.After(now(), settings.showSeconds, [this, adUnit, rewarded, serial] {
+        if (serial == showSerial_ && overlay_.showing()) {
+            Finish(adUnit, rewarded, settings.outcome);
+        }
+    });
 }
 
-void SimulatedMediationSdk::Finish(const std::string& adUnit, bool rewarded) {
+void SimulatedMediationSdk::Finish(const std::string& adUnit, bool rewarded, ShowCompletion outcome) {
+    ++showSerial_; // the show is over: its other ending (timer or close) does nothing
     overlay_.Hide();
     units_[adUnit].state = UnitState::Idle;
     if (rewarded) {
-        if (settings.outcome == ShowCompletion::Completed) {
+        if (outcome == ShowCompletion::Completed) {
             Tell(true, [&](MediationListener& l) { l.onRewardReceived(adUnit); });
         }
         Tell(true, [&](MediationListener& l) { l.onRewardedHidden(adUnit); });
@@ -336,17 +301,30 @@ void SimulatedVideoAdSdk::Show(const std::string& placement) {
     it->second = false;
     showing_ = true;
     ++adsShown_;
-    overlay_.Show("Advertisement (video) - " + placement);
+    const std::uint64_t serial = ++showSerial_;
+    bool rewarded = placement.find("Rewarded") != std::string::npos;
+    overlay_.Show("Advertisement (video) - " + placement, rewarded ? "Skip" : "Close", [this, placement, serial] {
+        if (serial == showSerial_) {
+            Finish(placement, ShowCompletion::Skipped);
+        }
+    });
     if (listener_) {
         listener_->onShowStart(placement);
     }
-    timers_.After(now(), settings.showSeconds, [this, placement] {
-        showing_ = false;
-        overlay_.Hide();
-        if (listener_) {
-            listener_->onShowComplete(placement, settings.outcome);
+    timers_.After(now(), settings.showSeconds, [this, placement, serial] {
+        if (serial == showSerial_ && showing_) {
+            Finish(placement, settings.outcome);
         }
     });
+}
+
+void SimulatedVideoAdSdk::Finish(const std::string& placement, ShowCompletion outcome) {
+    ++showSerial_;
+    showing_ = false;
+    overlay_.Hide();
+    if (listener_) {
+        listener_->onShowComplete(placement, outcome);
+    }
 }
 
 } // namespace platform

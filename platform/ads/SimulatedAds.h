@@ -2,11 +2,13 @@
 // Local stand-ins for the two ad services: nothing is fetched and nothing
 // leaves the machine. They keep time in real seconds (ads run while the game
 // is paused at time scale 0): initialising takes a moment, a load completes
-// (or fails, as told) after a delay, and a shown ad covers the screen with
-// an overlay for a few seconds before it reports how it ended. Tests and
+// (or fails, as told) after a delay, and a shown ad is a card with a tip of
+// the game for a couple of seconds before it reports how it ended. The card
+// can be closed sooner: a rewarded video closed early counts as skipped. Tests and
 // the headless runner change the settings to script no-fill, failures and
 // skipped videos.
 
+#include "platform/ads/AdOverlay.h"
 #include "platform/ads/MediationSdk.h"
 #include "platform/ads/VideoAdSdk.h"
 
@@ -21,7 +23,7 @@ namespace platform {
 struct SimulatedAdSettings {
     float initSeconds = 0.5f; ///< until the initialisation reports
     float loadSeconds = 2.0f; ///< until a load reports
-    float showSeconds = 4.0f; ///< how long the overlay of a shown ad stays up
+    float showSeconds = 2.5f; ///< how long the card of a shown ad stays up
     int failInits = 0;        ///< the next this many initialisations fail
     int failLoads = 0;        ///< the next this many loads fail
     bool noFill = false;      ///< every load fails (no ad to give)
@@ -47,24 +49,6 @@ private:
     };
     std::vector<Timer> timers_;
     std::uint64_t next_ = 0;
-};
-
-/// The full-screen cover of an ad being shown: a black panel with a label,
-/// on its own canvas above every other, kept across scene loads.
-class AdOverlay {
-public:
-    explicit AdOverlay(Engine& engine) : engine_(engine) {}
-    void Show(const std::string& label);
-    void Hide();
-    bool showing() const { return showing_; }
-    const std::string& label() const { return label_; }
-
-private:
-    SceneObject* Build();
-    Engine& engine_;
-    SceneObject* root_ = nullptr;
-    bool showing_ = false;
-    std::string label_;
 };
 
 class SimulatedMediationSdk : public MediationSdk {
@@ -115,7 +99,7 @@ private:
     };
     void Load(const std::string& adUnit, bool rewarded);
     void Show(const std::string& adUnit, bool rewarded);
-    void Finish(const std::string& adUnit, bool rewarded);
+    void Finish(const std::string& adUnit, bool rewarded, ShowCompletion outcome);
     bool Ready(const std::string& adUnit, bool rewarded) const;
     /// Runs `event` on each listener subscribed to that kind of ad.
     void Tell(bool rewarded, const std::function<void(MediationListener&)>& event);
@@ -135,6 +119,7 @@ private:
     int loadsStarted_ = 0;
     int adsShown_ = 0;
     std::vector<LoadRecord> loadLog_;
+    std::uint64_t showSerial_ = 0; ///< tells a stale end-of-show timer from the current show
 };
 
 class SimulatedVideoAdSdk : public VideoAdSdk {
@@ -160,6 +145,7 @@ public:
 
 private:
     double now() const;
+    void Finish(const std::string& placement, ShowCompletion outcome);
 
     Engine& engine_;
     AdOverlay overlay_;
@@ -173,6 +159,7 @@ private:
     int loadsStarted_ = 0;
     int adsShown_ = 0;
     int initAttempts_ = 0;
+    std::uint64_t showSerial_ = 0;
 };
 
 } // namespace platform

@@ -28,6 +28,11 @@ Engine::Engine(EngineOptions options)
     urlOpener_ = [](const std::string& url) { return OpenUrlWithSystem(url); };
 }
 
+void Engine::Quit() {
+    quitRequested_ = true;
+    prefs_->Flush();
+}
+
 Engine::~Engine() {
     // Tear the scene down with its hooks, then the subsystems.
     sceneStarted_ = false;

@@ -173,7 +173,10 @@ public:
     void RemoveSceneLoadedListener(int id);
 
     // --- Application. -------------------------------------------------------------
-    void Quit() { quitRequested_ = true; }
+    /// Asks the application to close after this frame. The preference store
+    /// is flushed at once, so whatever the session changed (a wipe of the
+    /// progress included) is on disk whichever way the process ends.
+    void Quit();
     bool quitRequested() const { return quitRequested_; }
     /// Opens a web address in the user's browser: nothing for an empty one;
     /// only http and https; never through a shell. Returns whether it was

@@ -2,12 +2,16 @@
 
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/ClickSound.h"
 
 namespace platform {
 
 void Button::Click() {
     if (!interactable || !isActiveAndEnabled()) {
         return;
+    }
+    if (ClickSound* sound = ClickSound::Above(object())) {
+        sound->Play();
     }
     CallBindings(engine(), onClick);
     clicked.Invoke();
@@ -26,7 +30,7 @@ void Button::onPointerClick(const PointerEventData&) {
 }
 
 void Button::Reflect(TypeBuilder<Button>& t) {
-    t.Field("interactable", &Button::interactable);
+    t.Field("interactable", &Button::interactable).Field("submit", &Button::submit);
     t.Field("onClick", &Button::onClick);
     t.Operation("Click", &Button::Click);
 }

@@ -16,18 +16,25 @@ namespace platform {
 
 template <class T> class TypeBuilder;
 
+class ClickSound;
+
 class Button : public Component,
                public PointerDownHandler,
                public PointerUpHandler,
                public PointerClickHandler {
 public:
     bool interactable = true;
+    /// The main button of its panel: Enter, Space and E press it too, while
+    /// a finger could (it is the topmost such button and nothing covers its
+    /// centre), so a player whose mouse is captured is never stuck.
+    bool submit = false;
     /// Scene bindings called on a click.
     std::vector<OperationBinding> onClick;
     /// Code listeners called on a click, after the bindings.
     Listeners<> clicked;
 
-    /// Clicks it as if pressed and released (key shortcuts, tests).
+    /// Clicks it as if pressed and released (key shortcuts, tests): the
+    /// nearest ClickSound on it or above it plays, then the listeners run.
     void Click();
     /// A finger is down on it now (for drawing it pressed).
     bool pressed() const { return pressed_; }

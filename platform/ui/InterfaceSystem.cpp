@@ -1,6 +1,7 @@
 #include "platform/ui/InterfaceSystem.h"
 
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -93,8 +94,38 @@ PointerEventData InterfaceSystem::EventFor(const Press& p, Vec2 delta) const {
     return e;
 }
 
+void InterfaceSystem::PressMainButton() const {
+    std::vector<Graphic*> list = DrawList();
+    auto topAt = [&list](Vec2 point) -> Graphic* {
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if ((*it)->raycastTarget && (*it)->rect()->ContainsScreenPoint(point)) {
+                return *it;
+            }
+        }
+        return nullptr;
+    };
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Button* button = (*it)->object().GetComponent<Button>();
+        if (!button || !button->submit || !button->interactable || !button->isActiveAndEnabled()) {
+            continue;
+        }
+        ScreenRect r = (*it)->rect()->screenRect();
+        Graphic* top = topAt((r.min + r.max) * 0.5f);
+        // What a finger on its centre would press: the button or its label.
+        for (Transform* t = top ? &top->object().transform() : nullptr; t; t = t->parent()) {
+            if (&t->object() == &button->object()) {
+                button->Click();
+                return;
+            }
+        }
+    }
+}
+
 void InterfaceSystem::onInterface() {
     const Input& input = engine_.input();
+    if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::E)) {
+        PressMainButton();
+    }
     const auto& events = input.pointerEvents();
     if (events.empty() && presses_.empty()) {
         return;

@@ -20,6 +20,9 @@
 //   - Handlers only receive events while enabled and active. A pointer that
 //     vanishes without a lift (focus lost) ends its press with a lift at its
 //     last position.
+//   - Enter, Space and E press the topmost main button (Button::submit) that
+//     a finger could press now: one whose centre is not covered by another
+//     element. So every panel answers the keys without code of its own.
 // Cursor lock and visibility live in Input::cursor().
 
 #include "platform/math/Math.h"
@@ -65,6 +68,8 @@ private:
     void Move(int id, Vec2 position);
     void Up(int id, Vec2 position);
     PointerEventData EventFor(const Press& p, Vec2 delta) const;
+    /// Clicks the topmost uncovered main button, if there is one.
+    void PressMainButton() const;
     /// A handler remembered for a press, if it may receive events now.
     bool Reachable(Component* c) const;
 

@@ -1,8 +1,13 @@
 // The title screen as the player meets it: the real "Menu" scene wipes the
-// stored progress, and a press on Start loads the game.
+// stored progress, a press on Start (or Enter, Space, E) loads the game, the
+// settings hold the sensitivity and the sound switch, and buttons click.
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScreenInput.h"
 
+#include "flow/GameManager.h"
+
+#include "platform/audio/Mixer.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
@@ -10,29 +15,11 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
+using testing_support::ByPath;
+using testing_support::Press;
+using testing_support::Tap;
 
 namespace {
-
-SceneObject* ByPath(Engine& e, const std::string& path) {
-    for (SceneObject* o : e.AllObjects()) {
-        if (o->path() == path) {
-            return o;
-        }
-    }
-    return nullptr;
-}
-
-// A finger press and lift at the centre of an interface element.
-void Tap(Engine& e, const std::string& path) {
-    SceneObject* button = ByPath(e, path);
-    ASSERT_NE(button, nullptr) << path;
-    ScreenRect rect = button->GetComponent<RectTransform>()->screenRect();
-    Vec2 at = (rect.min + rect.max) * 0.5f;
-    e.input().PointerDown(1, at);
-    e.RunFrame(0.02f);
-    e.input().PointerUp(1, at);
-    e.RunFrame(0.02f);
-}
 
 TEST(MenuScene, WipesProgressAndStartLoadsTheGame) {
     auto e = testing_support::MakeEngine();
@@ -68,6 +55,75 @@ TEST(MenuScene, SettingsPanelOpensAndStoresTheSensitivity) {
     Tap(*e, "Canvas/Settings/Back");
     EXPECT_FALSE(settings->activeSelf());
     EXPECT_TRUE(e->prefs().HasKey("looksens"));
+}
+
+TEST(MenuScene, EscapeOnTheTitleScreenStopsNothing) {
+    auto e = testing_support::MakeEngine();
+    e->LoadSceneNow("Menu");
+    testing_support::RunFrames(*e, 2);
+    Press(*e, Key::Escape);
+    EXPECT_FLOAT_EQ(e->time().timeScale, 1.0f) << "the menu has no pause panel to show";
+    EXPECT_FALSE(e->FindWithTag("GameManager")->GetComponent<game::GameManager>()->paused);
+    Tap(*e, "Canvas/Start");
+    testing_support::RunSeconds(*e, 0.5f);
+    EXPECT_EQ(e->sceneName(), "GameScene");
+}
+
+TEST(MenuScene, KeysPressTheMainButtonOfThePanelOnTop) {
+    for (Key key : {Key::Enter, Key::Space, Key::E}) {
+        const std::string name(KeyName(key));
+        auto e = testing_support::MakeEngine();
+        e->LoadSceneNow("Menu");
+        testing_support::RunFrames(*e, 2);
+        Tap(*e, "Canvas/SettingsButton");
+        SceneObject* settings = ByPath(*e, "Canvas/Settings");
+        ASSERT_TRUE(settings->activeSelf());
+        // The settings panel covers Start: the key closes the settings only.
+        Press(*e, key);
+        EXPECT_FALSE(settings->activeSelf()) << name;
+        EXPECT_TRUE(e->prefs().HasKey("looksens")) << name << ": the key went through SettingsOff";
+        testing_support::RunSeconds(*e, 0.3f);
+        EXPECT_EQ(e->sceneName(), "Menu") << name;
+        Press(*e, key);
+        testing_support::RunSeconds(*e, 0.3f);
+        EXPECT_EQ(e->sceneName(), "GameScene") << name << " on the title screen starts the game";
+    }
+}
+
+TEST(MenuScene, SoundSwitchIsStoredAndHonouredAtTheNextStart) {
+    auto e = testing_support::MakeEngine();
+    e->LoadSceneNow("Menu");
+    testing_support::RunFrames(*e, 2);
+    Mixer& mixer = e->Require<Mixer>();
+    EXPECT_FLOAT_EQ(mixer.masterVolume(), 1.0f) << "sound is on at a first launch";
+    Tap(*e, "Canvas/SettingsButton");
+    EXPECT_TRUE(ByPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
+    Tap(*e, "Canvas/Settings/Sound");
+    EXPECT_FLOAT_EQ(mixer.masterVolume(), 0.0f);
+    EXPECT_EQ(e->prefs().GetInt("Sound", -1), 0);
+    EXPECT_TRUE(ByPath(*e, "Canvas/Settings/Sound/Off")->activeSelf());
+    EXPECT_FALSE(ByPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
+
+    // A later launch starts silent, before the settings are ever opened.
+    auto next = testing_support::MakeEngine();
+    next->prefs().SetInt("Sound", 0);
+    next->LoadSceneNow("Menu");
+    testing_support::RunFrames(*next, 2);
+    EXPECT_FLOAT_EQ(next->Require<Mixer>().masterVolume(), 0.0f);
+    Tap(*next, "Canvas/SettingsButton");
+    EXPECT_TRUE(ByPath(*next, "Canvas/Settings/Sound/Off")->activeSelf());
+}
+
+TEST(MenuScene, ButtonsClick) {
+    auto e = testing_support::MakeEngine();
+    e->LoadSceneNow("Menu");
+    testing_support::RunFrames(*e, 2);
+    Mixer& mixer = e->Require<Mixer>();
+    int before = mixer.voiceCount();
+    Tap(*e, "Canvas/SettingsButton");
+    EXPECT_EQ(mixer.voiceCount(), before + 1) << "the click sounds";
+    testing_support::RunSeconds(*e, 1.0f);
+    EXPECT_EQ(mixer.voiceCount(), before) << "and ends";
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST(GameManager, KeyLWipesTheStoreButNotTheRunningGame) {
     EXPECT_FLOAT_EQ(m.gm().looksens, kSceneSlider);
 }
 
-TEST(GameManager, SceneLoadsWaitAGameTimeTenthOfASecond) {
+TEST(GameManager, SceneLoadsWaitATenthOfASecondOfRealTime) {
     // Start from the menu: the overlay shows, the game scene follows.
     Manager menu("Menu");
     menu.gm().StartClick();
@@ -216,18 +216,19 @@ TEST(GameManager, SceneLoadsWaitAGameTimeTenthOfASecond) {
     testing_support::RunFrames(*menu.engine, 5, 0.05f);
     EXPECT_EQ(menu.engine->sceneName(), "GameScene");
 
-    // A restart asked for while paused completes only once time runs again.
+    // A restart asked for while paused still happens, and the new attempt
+    // starts with time running.
     Manager game;
     game.gm().Pause();
     SceneObject* before = &game.Obj("Canvas/Pause");
     game.gm().Restart();
     EXPECT_TRUE(game.Obj("Canvas/Loading").activeSelf());
-    testing_support::RunFrames(*game.engine, 20);
-    EXPECT_EQ(&game.Obj("Canvas/Pause"), before) << "no reload while time stands still";
-    game.gm().Resume();
-    testing_support::RunFrames(*game.engine, 10);
-    EXPECT_EQ(game.engine->sceneName(), "GameScene");
+    game.engine->RunFrame(0.05f);
+    EXPECT_EQ(&game.Obj("Canvas/Pause"), before) << "the overlay is drawn before the load";
+    testing_support::RunFrames(*game.engine, 5, 0.05f);
+    EXPECT_NE(&game.Obj("Canvas/Pause"), before) << "the scene was loaded again";
     EXPECT_FALSE(game.Obj("Canvas/Loading").activeSelf()) << "a fresh copy of the scene";
+    EXPECT_FLOAT_EQ(game.timeScale(), 1.0f);
 
     // A restart reloads whichever scene runs, by its place in the build list.
     Manager inMenu("Menu");
