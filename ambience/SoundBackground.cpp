@@ -31,8 +31,10 @@ void SoundBackground::onFirstFrame() {
     if (source->clip && source->clip->length() > 0.0f) {
         start = std::fmod(start, source->clip->length());
     }
-    source->SetTime(start);
+    // Play first: a source that already sounds (it plays when activated)
+    // would start over from 0 and lose the drawn point.
     source->Play();
+    source->SetTime(start);
 }
 
 void SoundBackground::onFrame() {

@@ -4,6 +4,7 @@
 #include "platform/nav/NavMeshSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/system/Log.h"
 
@@ -84,6 +85,9 @@ NavBuildSettings Navigation::settings() {
 }
 
 void Navigation::Build() {
+    if (auto* physics = engine_.Service<PhysicsWorld>()) {
+        layoutSeen_ = physics->staticColliderChanges();
+    }
     const NavMeshSettings* s = engine_.FindComponent<NavMeshSettings>();
     settings_ = s ? s->settings() : NavBuildSettings{};
     geometry_ = NavGeometry{};
@@ -220,9 +224,28 @@ void Navigation::Unregister(NavAgent& agent) {
 }
 
 void Navigation::onAnimate(float dt) {
+    KeepUpWithLayout();
     // An agent's step calls no game code, so the list cannot change under us.
     for (NavAgent* a : agents_) {
         a->Step(dt);
+    }
+}
+
+void Navigation::KeepUpWithLayout() {
+    if (dirty_ || !mesh_) {
+        return;
+    }
+    auto* physics = engine_.Service<PhysicsWorld>();
+    if (!physics || physics->staticColliderChanges() == layoutSeen_) {
+        return;
+    }
+    layoutSeen_ = physics->staticColliderChanges();
+    NavGeometry now;
+    source_(engine_, engine_.FindComponent<NavMeshSettings>(), now);
+    if (NavBuildKey(now, settings_) != key_) {
+        // The agents drop the old mesh; their next step builds the new one
+        // (or takes it from the cache) and plans their paths again on it.
+        Invalidate();
     }
 }
 

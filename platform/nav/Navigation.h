@@ -93,6 +93,10 @@ public:
 
 private:
     void Build();
+    /// A static collider came or went since the mesh was built (a dug wall,
+    /// a sawn door): the scene is gathered again and, when its walkable
+    /// geometry really changed, the mesh is rebuilt before the agents step.
+    void KeepUpWithLayout();
     std::shared_ptr<NavMesh> FromDisk(std::uint64_t key);
     void ToDisk(std::uint64_t key, const std::vector<unsigned char>& tile);
 
@@ -104,6 +108,8 @@ private:
     NavGeometry geometry_;
     NavBuildSettings settings_;
     std::uint64_t key_ = 0;
+    /// The physics world's count of static collider changes the mesh has seen.
+    std::uint64_t layoutSeen_ = 0;
     /// Meshes built earlier in this run, by input key (a restart, a scene
     /// visited again). Bounded: the oldest goes first.
     std::map<std::uint64_t, std::shared_ptr<NavMesh>> cache_;

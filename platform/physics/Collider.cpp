@@ -83,13 +83,25 @@ bool Collider::ContainsPoint(Vec3 worldPoint) const {
 }
 
 void Collider::onEnabled() {
-    PhysicsOf(engine()).AddCollider(*this);
+    PhysicsWorld& world = PhysicsOf(engine());
+    world.AddCollider(*this);
+    if (IsStaticSolid()) {
+        world.StaticColliderChanged();
+    }
 }
 
 void Collider::onDisabled() {
     if (slot_) {
-        slot_->world->RemoveCollider(*this);
+        PhysicsWorld* world = slot_->world;
+        world->RemoveCollider(*this);
+        if (IsStaticSolid()) {
+            world->StaticColliderChanged();
+        }
     }
+}
+
+bool Collider::IsStaticSolid() const {
+    return !isTrigger_ && !object().GetComponentInParent<Rigidbody>();
 }
 
 void Collider::onDestroyed() {

@@ -50,6 +50,8 @@ public:
     void onDestroyed() override;
 
 protected:
+    /// Solid and not moved by a rigid body: part of the walkable layout.
+    bool IsStaticSolid() const;
     /// The world pose of the shape: the object's rotation, the centre
     /// carried through the object's transform.
     virtual Vec3 ShapeCenter() const;

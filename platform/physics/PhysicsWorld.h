@@ -18,6 +18,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Layers.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,11 @@ public:
     /// (not while the scene is being torn down).
     void RemoveCollider(Collider& c, bool report = true);
     void ColliderShapeChanged(Collider& c);
+    /// Counts static solid colliders (no rigid body, not a trigger) coming
+    /// and going after the scene was built: a dug wall or a sawn door opens
+    /// a way, and the navigation mesh is gathered again when this moves.
+    std::uint64_t staticColliderChanges() const { return staticColliderChanges_; }
+    void StaticColliderChanged() { ++staticColliderChanges_; }
     void AddBody(Rigidbody& b);
     void RemoveBody(Rigidbody& b);
     /// A body's settings changed; `rebuild` when its mass or kind changed.
@@ -112,6 +118,7 @@ private:
     Engine* engine_;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
     std::unique_ptr<physics_detail::WorldImpl> impl_;
+    std::uint64_t staticColliderChanges_ = 0;
 };
 
 /// The world an engine's physics components use (created on first use).

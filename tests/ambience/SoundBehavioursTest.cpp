@@ -250,6 +250,29 @@ TEST(SoundBackground, AHallSoundStaysAndStartsAtARandomPoint) {
     EXPECT_FLOAT_EQ(hall.transform().position().z, 3) << "a hall sound does not follow";
 }
 
+TEST(SoundBackground, HallSoundsThatPlayOnAwakeEachKeepTheirOwnRandomStart) {
+    // The hall's sources already sound when the random start is drawn; the
+    // start must move them, not be lost to a restart from 0.
+    World w;
+    std::vector<AudioSource*> sources;
+    for (const char* name : {"HallA", "HallB", "HallC"}) {
+        SceneObject& hall = w.SoundObject(name, w.Clip("HallAmbience"), true);
+        auto* source = hall.GetComponent<AudioSource>();
+        source->loop = true;
+        ASSERT_TRUE(source->isPlaying()) << name << " plays on awake";
+        hall.AddComponent<game::SoundBackground>().HallSnd = true;
+        sources.push_back(source);
+    }
+    w.Frames(1);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_TRUE(sources[i]->isPlaying());
+        EXPECT_GT(sources[i]->time(), 2 * kStep) << "hall sound " << i << " started from the beginning";
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_GT(std::abs(sources[i]->time() - sources[j]->time()), 0.01f) << i << " and " << j << " in step";
+        }
+    }
+}
+
 TEST(SoundSetting, StoredValueDecidesAtStartAndTheButtonStoresTheSwitch) {
     struct Case {
         std::optional<int> stored;

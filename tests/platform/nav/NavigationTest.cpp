@@ -6,6 +6,7 @@
 
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/Navigation.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Log.h"
 
@@ -204,6 +205,39 @@ TEST_F(SandboxNavigation, StoppingResettingAndDisablingEndTheDesiredVelocity) {
     const Vec3 before = walker->transform().position();
     RunFrames(*engine, 20);
     EXPECT_EQ(walker->transform().position(), before) << "a disabled agent stays where it is";
+}
+
+TEST_F(SandboxNavigation, AStaticWallThatComesOrGoesDuringPlayChangesTheWayAtOnce) {
+    // A dug wall or a sawn door opens a way in the middle of a run; the
+    // mesh must follow, or a chasing agent stands at the old dead end.
+    auto reachesRoomB = [&] {
+        NavPath p = nav->CalculatePath(kRoomAWest, kRoomB);
+        return !p.corners.empty() && !p.partial && glm::length(p.corners.back() - kRoomB) < 0.3f;
+    };
+    ASSERT_TRUE(reachesRoomB());
+    ASSERT_TRUE(walker->SetDestination(kRoomB));
+    const int builds = nav->stats().builds;
+
+    SceneObject& block = engine->CreateObject("Block");
+    block.transform().SetPosition(kRoomB + Vec3(0, 1.5f, 0));
+    block.AddComponent<BoxCollider>().SetSize(Vec3(3, 3, 3));
+    RunFrames(*engine, 1);
+    EXPECT_FALSE(reachesRoomB()) << "a new wall fills the spot";
+    EXPECT_TRUE(walker->pathPartial()) << "the walker's path was planned again on the new mesh";
+
+    block.GetComponent<BoxCollider>()->SetEnabled(false);
+    RunFrames(*engine, 1);
+    EXPECT_TRUE(reachesRoomB()) << "the wall is gone";
+    EXPECT_FALSE(walker->pathPartial());
+    EXPECT_EQ(nav->stats().builds, builds + 1) << "the first layout came back from the cache";
+
+    // Colliders of moving bodies and triggers are not part of the mesh.
+    engine->Find("Props/Ball")->GetComponentInChildren<Collider>()->SetEnabled(false);
+    SceneObject& zone = engine->CreateObject("Zone");
+    zone.AddComponent<BoxCollider>().SetTrigger(true);
+    RunFrames(*engine, 1);
+    EXPECT_EQ(nav->stats().builds, builds + 1);
+    EXPECT_EQ(nav->stats().memoryHits, 1);
 }
 
 TEST(NavigationCache, ARestartWithTheSameSceneReusesTheMesh) {
