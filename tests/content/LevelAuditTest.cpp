@@ -37,7 +37,6 @@ const std::set<std::string> kNotYetInTheLevel = {
     "behaviour SoundDrop",
     "behaviour SoundEnder",
     "behaviour SoundOff",
-    "behaviour SoundSetting",
     "behaviour Thunder",
     "hint for a missing tool on Escape/Cell/DigWall",
     "hint for a missing tool on Escape/Exit/AxeWall",
