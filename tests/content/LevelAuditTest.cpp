@@ -50,11 +50,8 @@ const std::set<std::string> kNotYetInTheLevel = {
     "hint for a missing tool on Escape/Store/CageDoor",
     "identificator ScrewedCage",
     "object ShaftDefeater",
-    "reference LosePlayer.FPSController on PlayerRoot/Player/FPSController",
-    "reference LosePlayer.NMScream on PlayerRoot/Player/FPSController",
     "reference LosePlayer.NightMare on PlayerRoot/Player/FPSController",
     "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
-    "reference LosePlayer.Saspence on PlayerRoot/Player/FPSController",
     "tag DuckLimiter",
 };
 

@@ -1,85 +1,21 @@
 // The real "GameScene" as one attempt of the escape: the intro, the enemy's
 // round, a sighting, the catch, the lose screen and the restart.
 
-#include "tests/support/EngineFixture.h"
-
-#include "enemy/AICharacterControl.h"
-#include "enemy/EnemyVision.h"
-#include "enemy/LosePlayer.h"
-#include "enemy/ThirdPersonCharacter.h"
+#include "tests/e2e/GameScenePlay.h"
 
 #include "platform/anim/Animator.h"
-#include "platform/input/Input.h"
-#include "platform/prefs/PreferenceStore.h"
-#include "platform/ui/RectTransform.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace platform;
 
 namespace {
 
-constexpr float kDt = 0.02f;
-
-struct Game {
-    std::unique_ptr<Engine> e = testing_support::MakeEngine();
-
-    explicit Game(bool introSeen = true) {
-        if (introSeen) {
-            // Past the intro and the hanging start: the player walks free.
-            e->prefs().SetInt("Intro", 1);
-            e->prefs().SetInt("hookFree", 1);
-        }
-        e->LoadSceneNow("GameScene");
-        e->RunFrame(kDt);
-    }
-    SceneObject* Path(const std::string& path) const {
-        for (SceneObject* o : e->AllObjects()) {
-            if (o->path() == path) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
-    SceneObject& Player() const { return *Path("PlayerRoot/Player/FPSController"); }
-    SceneObject& Enemy() const { return *e->FindWithTag("Enemy"); }
-    game::LosePlayer& lose() const { return *Player().GetComponent<game::LosePlayer>(); }
-    game::EnemyVision& sight() const { return *Enemy().GetComponent<game::EnemyVision>(); }
-
-    // Runs frames until `done` holds or `seconds` of frames have passed.
-    bool RunUntil(float seconds, const std::function<bool()>& done) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
-            if (done()) {
-                return true;
-            }
-            e->RunFrame(kDt);
-        }
-        return done();
-    }
-    // A finger tap at the centre of an interface element.
-    void Tap(const std::string& path) {
-        SceneObject* button = Path(path);
-        ASSERT_NE(button, nullptr) << path;
-        ScreenRect rect = button->GetComponent<RectTransform>()->screenRect();
-        Vec2 at = (rect.min + rect.max) * 0.5f;
-        e->input().PointerDown(1, at);
-        e->RunFrame(kDt);
-        e->input().PointerUp(1, at);
-        e->RunFrame(kDt);
-    }
-    // A scene load or a lose shows an ad and pauses the game on the ad
-    // controller's panel; the player presses its button to go on.
-    void DismissAdPanels() {
-        for (const char* panel : {"AdsController/PanelPause", "AdsController/PanelAdsNotLoaded"}) {
-            SceneObject* p = Path(panel);
-            if (p && p->activeInHierarchy()) {
-                Tap(std::string(panel) +
-                    (std::string(panel).ends_with("PanelPause") ? "/Continue" : "/Close"));
-            }
-        }
-    }
+// The loop's own names for the shared play helpers.
+struct Game : gameplay::Play {
+    explicit Game(bool introSeen = true)
+        : Play(introSeen ? std::vector<const char*>{"hookFree"} : std::vector<const char*>{}, introSeen) {}
+    SceneObject* Path(const std::string& path) const { return Find(path); }
+    SceneObject& Player() const { return player(); }
+    SceneObject& Enemy() const { return enemy(); }
 };
 
 TEST(GameSceneLoop, AFreshGameOpensOnTheIntroThenThePlayerHangsOnTheHook) {

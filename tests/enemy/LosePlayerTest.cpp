@@ -131,7 +131,9 @@ TEST(LosePlayer, TheCaughtPlayerTurnsBodyAndCameraTowardsTheMarker) {
     Vec3 bodyForward = body.forward();
     Vec3 camForward = cam.forward();
 
-    // Caught, but no marker yet: the view stays where it was.
+    // Caught, but no marker yet: the view stays where it was. (The enemy
+    // carries the level's marker on its face; this one is placed by hand.)
+    c.e().Find("Enemy/ViewDirectionMarker")->SetActive(false);
     c.lose->Catch();
     c.a.Frames(5);
     EXPECT_LT(Degrees(body.forward(), bodyForward), 0.01f);

@@ -1,0 +1,80 @@
+// The lose screen of the real "GameScene" as a caught player meets it: the
+// hint that tells what gave him away, the scream and the drone, his view
+// turned to the enemy, and the cursor given back on the desktop.
+
+#include "tests/e2e/GameScenePlay.h"
+
+#include <cmath>
+
+using namespace platform;
+using gameplay::Play;
+
+namespace {
+
+TEST(GameSceneLoseScreen, EachHintNamesWhatGaveThePlayerAway) {
+    Play g;
+    // One row per lose-hint index; the words a hint must contain to name
+    // the cause the enemy's body records for that index.
+    const std::pair<int, std::vector<const char*>> causes[] = {
+        {0, {"swinging", "hook"}},               // caught while still hanging
+        {1, {"empty hook"}},                      // freed from the hook, nothing in his place
+        {2, {"body on the hook", "in your hands"}}, // body hung but uncovered, or active at home
+        {3, {"open"}},                            // seen outside his cell
+        {4, {"dirt"}},                            // dirt lying about as evidence
+        {5, {"bolts"}},                           // bolts carried through the passage
+        {6, {"pickaxe"}},                         // the pickaxe on the wall
+    };
+    for (const auto& [index, words] : causes) {
+        std::string text = g.HintText(index);
+        for (const char* word : words) {
+            EXPECT_NE(text.find(word), std::string::npos) << "hint " << index << ": \"" << text << "\"";
+        }
+        EXPECT_FALSE(g.Obj("LoseCanvas/LoseScreen/Hint" + std::to_string(index)).activeSelf());
+    }
+}
+
+// The angle in degrees between where `from` faces and the direction to `to`.
+float AngleTo(const Transform& from, Vec3 to) {
+    Vec3 want = NormalizedOrZero(to - from.position());
+    return glm::degrees(std::acos(std::clamp(glm::dot(from.forward(), want), -1.0f, 1.0f)));
+}
+
+TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCursorBack) {
+    Play g;
+    ASSERT_TRUE(g.e->input().cursor().locked) << "the desktop game captures the cursor";
+    // The player steps out in front of the enemy once it has turned off
+    // the line it started on, so that its face is nowhere near where it
+    // stood at the start.
+    SceneObject& enemy = g.enemy();
+    const Vec3 start = enemy.transform().position();
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] {
+        Vec3 away = enemy.transform().position() - start;
+        away.y = 0.0f;
+        return glm::length(away) > 2.0f && AngleTo(enemy.transform(), start) < 120.0f;
+    })) << "the enemy never turned on its round";
+    Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(enemy.transform().forward().x, 0,
+                                                                      enemy.transform().forward().z)) *
+                                                    3.0f;
+    g.Stand(ahead.x, ahead.z);
+    ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; })) << "the enemy did not catch the player";
+
+    bool screamed = false;
+    bool drone = false;
+    ASSERT_TRUE(g.RunUntil(1.5f, [&] {
+        screamed = screamed || g.Obj("LoseSounds/NMScream").activeSelf();
+        drone = drone || g.Obj("LoseSounds/Saspence").activeSelf();
+        return screamed && drone;
+    })) << "scream " << screamed << ", suspense " << drone;
+
+    // Body and camera have turned to the enemy's face, wherever it stands.
+    Vec3 face = g.Obj("Enemy/ViewDirectionMarker").transform().position();
+    const Transform& cam = g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter").transform();
+    EXPECT_LT(AngleTo(cam, face), 12.0f);
+
+    ASSERT_TRUE(g.WaitForLoseScreen(6.0f)) << "the lose screen never showed";
+    EXPECT_FALSE(g.e->input().cursor().locked) << "the cursor is free to press the lose screen's buttons";
+    EXPECT_TRUE(g.e->input().cursor().visible);
+    EXPECT_EQ(g.ShownHints(), std::vector<int>{3}) << "seen in the open";
+}
+
+} // namespace
