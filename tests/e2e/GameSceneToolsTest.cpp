@@ -2,7 +2,7 @@
 // spoon under the bed digs the wall between the cell and the storeroom, the
 // wood file from the storeroom's shelf saws its cage door.
 
-#include "tests/support/EngineFixture.h"
+#include "tests/e2e/LevelPlay.h"
 
 #include "interaction/ActionObject.h"
 #include "interaction/Inventory.h"
@@ -14,49 +14,11 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
+using level_play::kDt;
 
 namespace {
 
-constexpr float kDt = 0.02f;
-
-struct Cell {
-    std::unique_ptr<Engine> e = testing_support::MakeEngine();
-
-    explicit Cell(const char* reached = nullptr) {
-        e->prefs().SetInt("Intro", 1);
-        e->prefs().SetInt("hookFree", 1);
-        if (reached) {
-            e->prefs().SetInt(reached, 1);
-        }
-        e->LoadSceneNow("GameScene");
-        e->RunFrame(kDt);
-    }
-    SceneObject& Obj(const std::string& path) const {
-        for (SceneObject* o : e->AllObjects()) {
-            if (o->path() == path) {
-                return *o;
-            }
-        }
-        throw std::runtime_error("no object " + path);
-    }
-    SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
-    game::Inventory& inventory() const { return *player().GetComponent<game::Inventory>(); }
-    // Stands the player at (x, z) and turns his eyes to an object.
-    void StandAndLook(float x, float z, const std::string& path) {
-        player().transform().SetPosition(Vec3(x, 0.92f, z));
-        e->RunFrame(kDt);
-        Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes")
-            .transform()
-            .LookAt(Obj(path).transform().position());
-        e->RunFrame(kDt);
-    }
-    void Hold(Key key, float seconds) {
-        e->input().KeyDown(key);
-        testing_support::RunSeconds(*e, seconds, kDt);
-        e->input().KeyUp(key);
-        e->RunFrame(kDt);
-    }
-};
+using Cell = level_play::Level;
 
 TEST(GameSceneSpoon, TheSpoonDigsThroughTheWallAndTheHoleIsACheckpoint) {
     Cell c;
@@ -105,7 +67,7 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
     // The hall is the enemy's round; this is about the tools, so he is away.
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
-    c.StandAndLook(3.2f, 8.5f, "Escape/Hall/ScrewDriver");
+    c.StandAndLook(0.4f, -2.3f, "Escape/Store/ScrewDriver");
     c.Hold(Key::E, 0.1f);
     ASSERT_EQ(c.inventory().Screwdriver, 1) << "the screwdriver was not taken";
     EXPECT_EQ(prefs.GetInt("screwDriver", 0), 1);
@@ -132,8 +94,23 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
     EXPECT_EQ(c.inventory().Shovel, 1) << "the shovel was not taken";
     EXPECT_EQ(prefs.GetInt("getShovel", 0), 1);
 
-    // The shovel digs the soft floor by the east wall.
-    c.StandAndLook(6.0f, 5.6f, "Escape/Hall/DigFloor");
+    // The soft floor by the east wall lies under the wall cage.
+    c.StandAndLook(5.3f, 6.5f, "Escape/Hall/DigFloor");
+    c.Hold(Key::E, 6.0f);
+    EXPECT_EQ(prefs.GetInt("digedFloor", 0), 0) << "the shovel reached the floor through the cage";
+    c.inventory().Screwdriver = 1; // the cage's bolts are the cage's own test
+    c.inventory().Shovel = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::string bolt = "Escape/Hall/WallCage/Bolt" + std::to_string(i);
+        c.StandAndLook(4.3f, c.Obj(bolt).transform().position().z, bolt);
+        c.Hold(Key::E, 2.0f);
+    }
+    c.inventory().Screwdriver = 0;
+    c.inventory().Shovel = 1;
+    c.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
+    c.Hold(Key::E, 1.0f);
+    ASSERT_FALSE(c.ColliderOn("Escape/Hall/WallCage")) << "the unbolted cage opens by hand";
+    c.StandAndLook(5.3f, 6.5f, "Escape/Hall/DigFloor");
     c.Hold(Key::E, 6.0f);
     EXPECT_EQ(prefs.GetInt("digedFloor", 0), 1);
     EXPECT_TRUE(c.Obj("Escape/Hall/DigFloor/Stage5").activeSelf()) << "the hole is open";
@@ -145,7 +122,7 @@ namespace {
 
 TEST(GameSceneKey, TheFirstKeyOpensTheMetalDoorOutOfTheHall) {
     // Where the key lies once the enemy has dropped it: shown by the key's checkpoint.
-    Cell c("getKey1");
+    Cell c({"getKey1"});
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
     c.StandAndLook(2.2f, 8.0f, "Escape/Hall/Key1");
@@ -167,7 +144,7 @@ namespace {
 TEST(GameScenePickAxe, ThePickAxeFromItsBoxBreaksTheWallInFrontOfTheSafe) {
     // Behind the metal door: the pickaxe's box in one corner, the safe's
     // niche walled up in the east wall.
-    Cell c("doorOpened");
+    Cell c({"doorOpened"});
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
     SceneObject& axe = c.Obj("Escape/Exit/PickAxe");
@@ -199,30 +176,22 @@ TEST(GameScenePickAxe, ThePickAxeFromItsBoxBreaksTheWallInFrontOfTheSafe) {
 namespace {
 
 TEST(GameSceneSafe, TheCodeFromTheWallOpensTheSafeAndTheSecondKeyIsInside) {
-    Cell c("digedSafe");
+    Cell c({"digedSafe"});
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
     SceneObject& door = c.Obj("Escape/Exit/Safe/DoorBlock");
-    // The tallies scratched into the west wall: one column of strokes per digit.
+    // The code scratched into the west wall, one figure of strokes per digit.
     std::string code;
     for (int digit = 0; digit < 6; ++digit) {
-        int strokes = 0;
-        while (true) {
-            std::string stroke =
-                "Escape/Exit/CodeNote/Digit" + std::to_string(digit) + "Stroke" + std::to_string(strokes);
-            bool found = false;
-            for (SceneObject* o : c.e->AllObjects()) {
-                found = found || o->path() == stroke;
+        std::string strokes;
+        for (char k : std::string("ABCDEFG")) {
+            if (c.Find("Escape/Exit/CodeNote/Digit" + std::to_string(digit) + "/" + k)) {
+                strokes += k;
             }
-            if (!found) {
-                break;
-            }
-            ++strokes;
         }
-        ASSERT_GE(strokes, 1);
-        ASSERT_LE(strokes, 9);
-        code += std::to_string(strokes);
+        code += level_play::Figure(strokes);
     }
+    ASSERT_EQ(code.find('?'), std::string::npos) << code;
     auto press = [&c](char digit) {
         c.StandAndLook(2.0f, 13.7f, std::string("Escape/Exit/Keypad/Btn") + digit);
         c.Hold(Key::E, 0.1f);
@@ -254,7 +223,7 @@ namespace {
 TEST(GameSceneBolts, TheCarriedBoltsAreGotRidOfOnTheBed) {
     // Four bolts from the shovel's box; the wall cage's four are handed over
     // directly, as a second scene load would stop on the ad pause.
-    Cell c("getShovel");
+    Cell c({"getShovel"});
     ASSERT_EQ(c.inventory().Bolt, 4);
     c.inventory().Bolt = 8;
     c.Obj("Enemy").SetActive(false);
@@ -274,7 +243,7 @@ TEST(GameSceneBolts, TheCarriedBoltsAreGotRidOfOnTheBed) {
 namespace {
 
 TEST(GameSceneWayOut, TheSecondKeyOpensTheDoorToTheYardAndTheYardEndsTheGame) {
-    Cell c("getKey2");
+    Cell c({"getKey2"});
     c.Obj("Enemy").SetActive(false);
     SceneObject& win = c.Obj("WinCanvas/WinScreen");
     SceneObject& door = c.Obj("Escape/Exit/ExitDoor");

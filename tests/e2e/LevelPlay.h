@@ -1,0 +1,127 @@
+#pragma once
+// The real "GameScene" played through the player's own controls: stand
+// somewhere, turn the eyes to a thing, press or hold a key. A game starts
+// past the intro and the hook, or from any stored checkpoints.
+
+#include "tests/support/EngineFixture.h"
+
+#include "interaction/ActionObject.h"
+#include "interaction/DirtCounter.h"
+#include "interaction/Inventory.h"
+#include "interaction/PlayerViewRay.h"
+
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/prefs/PreferenceStore.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace level_play {
+
+using namespace platform;
+
+constexpr float kDt = 0.02f;
+
+struct Level {
+    std::unique_ptr<Engine> e = testing_support::MakeEngine();
+
+    /// A game past the intro and the hook, with these checkpoints stored.
+    explicit Level(const std::vector<const char*>& reached = {}) {
+        e->prefs().SetInt("Intro", 1);
+        e->prefs().SetInt("hookFree", 1);
+        for (const char* key : reached) {
+            e->prefs().SetInt(key, 1);
+        }
+        e->LoadSceneNow("GameScene");
+        e->RunFrame(kDt);
+    }
+    /// An empty store: the intro, then the hook.
+    struct Fresh {};
+    explicit Level(Fresh) {
+        e->LoadSceneNow("GameScene");
+        e->RunFrame(kDt);
+    }
+
+    SceneObject* Find(const std::string& path) const {
+        for (SceneObject* o : e->AllObjects()) {
+            if (o->path() == path) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+    SceneObject& Obj(const std::string& path) const {
+        if (SceneObject* o = Find(path)) {
+            return *o;
+        }
+        throw std::runtime_error("no object " + path);
+    }
+    game::ActionObject& Action(const std::string& path) const {
+        return *Obj(path).GetComponent<game::ActionObject>();
+    }
+    SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
+    game::Inventory& inventory() const { return *player().GetComponent<game::Inventory>(); }
+    game::PlayerViewRay& ray() const { return *player().GetComponent<game::PlayerViewRay>(); }
+    game::DirtCounter& dirt() const { return *e->FindWithTag("GameManager")->GetComponent<game::DirtCounter>(); }
+    int Pref(const char* key) const { return e->prefs().GetInt(key, 0); }
+    bool ColliderOn(const std::string& path) const {
+        auto* c = Obj(path).GetComponent<Collider>();
+        return c && c->enabled();
+    }
+
+    /// Stands the player at (x, z) and turns his eyes to a point.
+    void StandAndLookAt(float x, float z, Vec3 at) {
+        player().transform().SetPosition(Vec3(x, 0.92f, z));
+        e->RunFrame(kDt);
+        Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes").transform().LookAt(at);
+        e->RunFrame(kDt);
+    }
+    /// Stands the player at (x, z) and turns his eyes to an object.
+    void StandAndLook(float x, float z, const std::string& path) {
+        StandAndLookAt(x, z, Obj(path).transform().position());
+    }
+    void Hold(Key key, float seconds) {
+        e->input().KeyDown(key);
+        testing_support::RunSeconds(*e, seconds, kDt);
+        e->input().KeyUp(key);
+        e->RunFrame(kDt);
+    }
+    void Tap(Key key) { Hold(key, 0.1f); }
+    void Seconds(float s) { testing_support::RunSeconds(*e, s, kDt); }
+    /// Runs frames until `done` holds or `seconds` have passed.
+    bool RunUntil(float seconds, const std::function<bool()>& done) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+            if (done()) {
+                return true;
+            }
+            e->RunFrame(kDt);
+        }
+        return done();
+    }
+};
+
+} // namespace level_play
+
+namespace level_play {
+
+/// The digit that a figure of strokes shows: A top, B top right, C bottom
+/// right, D bottom, E bottom left, F top left, G middle; '?' for none.
+inline char Figure(const std::string& strokes) {
+    static const std::pair<const char*, char> kFigures[] = {
+        {"BC", '1'},  {"ABDEG", '2'}, {"ABCDG", '3'},   {"BCFG", '4'},   {"ACDFG", '5'},
+        {"ACDEFG", '6'}, {"ABC", '7'}, {"ABCDEFG", '8'}, {"ABCDFG", '9'},
+    };
+    for (auto [figure, digit] : kFigures) {
+        if (strokes == figure) {
+            return digit;
+        }
+    }
+    return '?';
+}
+
+} // namespace level_play
