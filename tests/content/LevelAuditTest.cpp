@@ -24,31 +24,12 @@ const std::set<std::string> kNotYetInTheLevel = {
     "action object kind Animated",
     "action object kind Box",
     "action object kind Cutscene",
-    "action object kind DeadBody",
-    "action object kind HangedDeadBody",
-    "action object kind HideDirtObj",
-    "action object kind HomeDoor",
-    "action object kind Hook",
-    "action object kind SackFloor",
     "behaviour Cutscene",
-    "behaviour HintOff",
     "behaviour PlayerScene",
     "behaviour SoundBackground",
     "behaviour SoundDrop",
-    "behaviour SoundEnder",
     "behaviour SoundOff",
     "behaviour Thunder",
-    "hint for a missing tool on Escape/Cell/DigWall",
-    "hint for a missing tool on Escape/Exit/AxeWall",
-    "hint for a missing tool on Escape/Exit/ExitDoor",
-    "hint for a missing tool on Escape/Hall/BoxBolts/Bolt0",
-    "hint for a missing tool on Escape/Hall/BoxBolts/Bolt1",
-    "hint for a missing tool on Escape/Hall/BoxBolts/Bolt2",
-    "hint for a missing tool on Escape/Hall/BoxBolts/Bolt3",
-    "hint for a missing tool on Escape/Hall/DigFloor",
-    "hint for a missing tool on Escape/Hall/MetalDoor",
-    "hint for a missing tool on Escape/Store/CageDoor",
-    "identificator ScrewedCage",
     "object ShaftDefeater",
     "reference LosePlayer.NightMare on PlayerRoot/Player/FPSController",
     "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
@@ -232,10 +213,11 @@ void Check(Audit& a) {
                              "Ads_Orvia"}) {
         a.Need(a.HasType(type), std::string("behaviour ") + type);
     }
-    // The tags and names other behaviours look up.
+    // The tags and names other behaviours look up. The mug's alarm point is
+    // not among them: the mug leaves it where it breaks.
     for (const char* tag :
          {"GameManager", "Player", "Enemy", "PlayerRoot", "ActionObject", "Tools", "Throwing",
-          "PasswordButton", "AlarmPoint", "SafeEnemyTarget", "Waypoint", "HangedPlayer", "Home",
+          "PasswordButton", "SafeEnemyTarget", "Waypoint", "HangedPlayer", "Home",
           "DuckLimiter", "BlackScreen", "ToolsPoint", "MainCamera"}) {
         a.Need(a.HasTag(tag), std::string("tag ") + tag);
     }
