@@ -93,6 +93,10 @@ SceneObject* FindByName(Engine& e, std::string_view name) {
     return nullptr;
 }
 
+/// Where the free player faces when he stands up under the hook (degrees,
+/// turning right from north seen from above): west, into the cell.
+constexpr float kFreePlayerYaw = 270.0f;
+
 void SetActive(SceneObject* o, bool on) {
     if (o) {
         o->SetActive(on);
@@ -293,23 +297,35 @@ void HangedPlayer::SackFloorOn() {
 }
 
 void HangedPlayer::RestoreLook() {
+    // The free player stands up where the body fell, upright and level,
+    // facing west into the cell (yaw 270). His start steps run only when he
+    // is first shown, after this, so the pose is also handed to the look
+    // that is already there: the mouse look's targets and the touch look's
+    // angles start from it, and the first mouse or finger step turns from
+    // here instead of snapping or rolling the view.
     FirstPersonController* fpc = ControllerOf(FPSController);
     ForCamRotate* look = TouchLookOf(FPSController);
+    Transform* pivot = PivotOf(look, FPSController);
     if (PcControls()) {
         fpc->RestoreLook(); // PcControls() implies the controller exists
-        if (Transform* pivot = PivotOf(look, FPSController)) {
-            pivot->SetEulerAngles(Vec3(0.0f));
-        }
-        FPSController->transform().SetEulerAngles(Vec3(0.0f, 270.0f, 180.0f));
+    } else if (look) {
+        look->SetEnabled(false);
+    }
+    if (!FPSController) {
         return;
     }
-    if (look) {
-        look->_RotatingX = 0.0f;
-        look->_RotatingY = 0.0f;
-        look->SetEnabled(false);
-        if (Transform* pivot = PivotOf(look, FPSController)) {
-            pivot->SetEulerAngles(Vec3(0.0f, -90.0f, 180.0f));
+    Transform& body = FPSController->transform();
+    body.SetEulerAngles(Vec3(0.0f, kFreePlayerYaw, 0.0f));
+    if (pivot) {
+        pivot->SetLocalRotation(Identity());
+    }
+    if (PcControls()) {
+        if (pivot) {
+            fpc->m_MouseLook.Init(body, *pivot);
         }
+    } else if (look) {
+        look->_RotatingX = 0.0f;
+        look->_RotatingY = -kFreePlayerYaw;
     }
 }
 

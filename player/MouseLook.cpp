@@ -3,6 +3,7 @@
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -25,15 +26,10 @@ void MouseLook::LookRotation(Transform& character, Transform& camera) {
     float yaw = input.GetAxis("Mouse X") * XSensitivity;
     float pitch = input.GetAxis("Mouse Y") * YSensitivity;
 
-    m_CharacterTargetRot = m_CharacterTargetRot * Euler(0.0f, yaw, 0.0f);
-    m_CameraTargetRot = m_CameraTargetRot * Euler(-pitch, 0.0f, 0.0f);
-
-    if (clampVerticalRotation) {
-        m_CameraTargetRot = ClampAboutAxis(m_CameraTargetRot, 0, MinimumX, MaximumX);
-    }
-    if (clampHorizontalRotation) {
-        m_CharacterTargetRot = ClampAboutAxis(m_CharacterTargetRot, 1, MinimumY, MaximumY);
-    }
+    m_CharacterTargetRot = Turn(m_CharacterTargetRot, Vec3(0.0f, yaw, 0.0f), clampHorizontalRotation, 1,
+                                MinimumY, MaximumY);
+    m_CameraTargetRot = Turn(m_CameraTargetRot, Vec3(-pitch, 0.0f, 0.0f), clampVerticalRotation, 0,
+                             MinimumX, MaximumX);
 
     // The targets are kept unnormalised (the clamp leaves w at 1); they are
     // normalised only where they meet a transform.
@@ -77,6 +73,31 @@ void MouseLook::InternalLockUpdate() {
     }
     input.cursor().locked = m_cursorIsLocked;
     input.cursor().visible = !m_cursorIsLocked;
+}
+
+Quat MouseLook::Turn(Quat target, Vec3 euler, bool clamp, int component, float minimum, float maximum) {
+    if (!clamp) {
+        return target * Euler(euler);
+    }
+    // The clamp reads the angle back from a half-angle tangent, which wraps
+    // once the angle passes 180 degrees: a single large step (a fast flick, a
+    // frame hitch) would come out beyond the far limit and the player would
+    // look the opposite way. So the step is added in parts small enough that
+    // the clamped angle never gets near the wrap, each part clamped. A step
+    // larger than the whole range ends at the limit in any case.
+    float degrees = euler[component];
+    if (!std::isfinite(degrees)) {
+        return target;
+    }
+    float range = std::abs(maximum - minimum);
+    degrees = std::clamp(degrees, -range, range);
+    int parts = std::max(1, static_cast<int>(std::ceil(std::abs(degrees) / kLargestClampedStep)));
+    Vec3 part(0.0f);
+    part[component] = degrees / static_cast<float>(parts);
+    for (int i = 0; i < parts; ++i) {
+        target = ClampAboutAxis(target * Euler(part), component, minimum, maximum);
+    }
+    return target;
 }
 
 Quat MouseLook::ClampAboutAxis(Quat q, int component, float minimum, float maximum) {

@@ -52,6 +52,15 @@ struct MouseLook {
     /// one component (0 = x, 1 = y) is limited to minimum..maximum and turned
     /// back into that component. The result is not normalised.
     static platform::Quat ClampAboutAxis(platform::Quat q, int component, float minimum, float maximum);
+    /// Turns a target by Euler angles that turn about one axis only (0 = x,
+    /// 1 = y). With clamp set, the result stays within minimum..maximum
+    /// however large the turn: it is added in parts of at most
+    /// kLargestClampedStep degrees, each clamped.
+    static platform::Quat Turn(platform::Quat target, platform::Vec3 euler, bool clamp, int component,
+                               float minimum, float maximum);
+    /// The largest part of a clamped turn (degrees): well below the 180 at
+    /// which the clamp's reading wraps, for limits up to 150 degrees.
+    static constexpr float kLargestClampedStep = 30.0f;
 
     static void Reflect(platform::TypeBuilder<MouseLook>& t) {
         t.Field("XSensitivity", &MouseLook::XSensitivity)

@@ -214,6 +214,8 @@ TEST(HangedPlayerControls, PhoneButtonsWaitForTheCheckpoint) {
 // --- Looks and the hand-over. ----------------------------------------------------
 
 TEST(HangedPlayerLook, RestoreLookThenUnlockViewPerControlMode) {
+    // Both modes stand the free player upright facing west with a level
+    // camera, and hand that pose to the look that will turn it.
     {
         SCOPED_TRACE("desktop");
         HangWorld w(true);
@@ -223,10 +225,11 @@ TEST(HangedPlayerLook, RestoreLookThenUnlockViewPerControlMode) {
         w.fps->transform().SetEulerAngles(Vec3(0, 40, 0));
         w.hp->RestoreLook();
         EXPECT_TRUE(w.fpc->LockRotateView);
-        EXPECT_TRUE(SameRotation(w.fps->transform().rotation(), Euler(0, 270, 180)));
+        EXPECT_TRUE(SameRotation(w.fps->transform().rotation(), Euler(0, 270, 0)));
         SceneObject* pivot = w.engine->Find("FirstPersonCharacter");
-        // Levelled while the body faced north, then carried round with the body.
         EXPECT_TRUE(SameRotation(pivot->transform().localRotation(), Identity()));
+        EXPECT_TRUE(SameRotation(glm::normalize(w.fpc->m_MouseLook.m_CharacterTargetRot), Euler(0, 270, 0)));
+        EXPECT_TRUE(SameRotation(glm::normalize(w.fpc->m_MouseLook.m_CameraTargetRot), Identity()));
         w.hp->UnlockView();
         EXPECT_FALSE(w.fpc->LockRotateView);
     }
@@ -240,11 +243,13 @@ TEST(HangedPlayerLook, RestoreLookThenUnlockViewPerControlMode) {
         look->_RotatingY = -30.0f;
         w.hp->RestoreLook();
         EXPECT_EQ(look->_RotatingX, 0.0f);
-        EXPECT_EQ(look->_RotatingY, 0.0f);
+        EXPECT_EQ(look->_RotatingY, -270.0f);
         EXPECT_FALSE(look->enabled());
-        EXPECT_TRUE(SameRotation(look->Pivot->transform().rotation(), Euler(0, -90, 180)));
+        EXPECT_TRUE(SameRotation(look->Pivot->transform().rotation(), Euler(0, 270, 0)));
         w.hp->UnlockView();
         EXPECT_TRUE(look->enabled());
+        w.Frames(1); // the touch look keeps the pose
+        EXPECT_TRUE(SameRotation(w.fps->transform().rotation(), Euler(0, 270, 0)));
     }
 }
 

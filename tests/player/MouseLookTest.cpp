@@ -63,6 +63,10 @@ TEST(MouseLook, PitchAndYawStopAtTheirLimits) {
         {"right, turning round", {100, 0}, 10, false, 0, -160}, // 200 degrees
         {"right, clamped", {100, 0}, 10, true, 0, 40},
         {"left, clamped", {-100, 0}, 10, true, 0, -40},
+        // One step past half a turn still stops at the near limit.
+        {"one flick down", {0, -1100}, 1, false, 90, 0}, // 220 degrees in one frame
+        {"one flick up", {0, 5000}, 1, false, -90, 0},
+        {"one flick right, clamped", {1100, 0}, 1, true, 0, 40},
     };
     for (const Case& c : cases) {
         LookRig rig;

@@ -6,6 +6,25 @@
 
 namespace testing_support {
 
+platform::SceneObject* FindPath(platform::Engine& e, std::string_view path) {
+    for (platform::SceneObject* o : e.AllObjects()) {
+        if (o->path() == path) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+bool RunUntil(platform::Engine& e, float seconds, const std::function<bool()>& done, float dt) {
+    for (int i = 0; i < static_cast<int>(seconds / dt); ++i) {
+        if (done()) {
+            return true;
+        }
+        e.RunFrame(dt);
+    }
+    return done();
+}
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;

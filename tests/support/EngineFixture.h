@@ -6,8 +6,10 @@
 #include "platform/scene/Engine.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -35,6 +37,14 @@ inline void RunSeconds(platform::Engine& e, float seconds, float dt = 0.02f) {
     int n = static_cast<int>(seconds / dt + 0.5f);
     RunFrames(e, n, dt);
 }
+
+/// The object at `path` of the loaded scene ("Escape/Cell/Spoon"), active
+/// or not; null when there is none.
+platform::SceneObject* FindPath(platform::Engine& e, std::string_view path);
+
+/// Runs frames of `dt` until `done` holds, for at most `seconds` of frame
+/// time; whether it held.
+bool RunUntil(platform::Engine& e, float seconds, const std::function<bool()>& done, float dt = 0.02f);
 
 /// A fresh empty folder under the system's temporary folder, removed when
 /// the object goes away.

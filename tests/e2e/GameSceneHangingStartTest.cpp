@@ -1,0 +1,150 @@
+// The hanging start of the real "GameScene" as a player meets it: the intro's
+// camera, the swing on the hook, the hints and controls of both control
+// modes, a pause while hanging, and the free player's first view after the
+// fall.
+
+#include "tests/support/EngineFixture.h"
+
+#include "flow/GameManager.h"
+#include "player/FirstPersonController.h"
+#include "player/HangTrigger.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/graphics/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/RectTransform.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+enum class Controls { Desktop, Touch };
+
+const char* Name(Controls c) { return c == Controls::Desktop ? "desktop" : "touch"; }
+
+struct HangingStart {
+    std::unique_ptr<Engine> e = testing_support::MakeEngine();
+
+    explicit HangingStart(Controls controls, bool introSeen = true) {
+        if (introSeen) {
+            e->prefs().SetInt("Intro", 1);
+        }
+        e->LoadSceneNow("GameScene");
+        // What --controls sets: the flag every behaviour reads at its start.
+        Obj("PlayerRoot/Player/FPSController").GetComponent<game::FirstPersonController>()->PcControls =
+            controls == Controls::Desktop;
+        e->RunFrame(kDt);
+    }
+    SceneObject& Obj(const std::string& path) const {
+        SceneObject* o = testing_support::FindPath(*e, path);
+        if (!o) {
+            throw std::runtime_error("no object " + path);
+        }
+        return *o;
+    }
+    SceneObject& body() const { return Obj("HangedPlayer"); }
+    SceneObject& player() const { return Obj("PlayerRoot/Player"); }
+    game::FirstPersonController& controller() const {
+        return *Obj("PlayerRoot/Player/FPSController").GetComponent<game::FirstPersonController>();
+    }
+    Transform& view() const {
+        Camera* camera = MainCamera(*e);
+        if (!camera) {
+            throw std::runtime_error("no main camera");
+        }
+        return camera->transform();
+    }
+    void Frames(int n) { testing_support::RunFrames(*e, n, kDt); }
+    bool RunUntil(float seconds, const std::function<bool()>& done) {
+        return testing_support::RunUntil(*e, seconds, done, kDt);
+    }
+    // The body drops off the hook: the end of the hanging start's story.
+    void Fall() {
+        body().GetComponent<Animator>()->SetTrigger("Fall");
+        ASSERT_TRUE(RunUntil(5.0f, [&] { return player().activeSelf(); })) << "the fall never freed the player";
+        Frames(5);
+    }
+    Vec2 CentreOf(const std::string& path) const {
+        ScreenRect rect = Obj(path).GetComponent<RectTransform>()->screenRect();
+        return (rect.min + rect.max) * 0.5f;
+    }
+    // A finger drag on the touch-look area, by `delta` screen units.
+    void Drag(Vec2 delta) {
+        Vec2 at = CentreOf("PlayerRoot/PlayerCanvas/Controls/LookArea");
+        e->input().PointerDown(1, at);
+        Frames(1);
+        for (int i = 1; i <= 10; ++i) {
+            e->input().PointerMove(1, at + delta * (static_cast<float>(i) / 10.0f));
+            Frames(1);
+        }
+        e->input().PointerUp(1, at + delta);
+        Frames(2);
+    }
+};
+
+// --- The free player's first view. ---------------------------------------------
+
+TEST(GameSceneHangingStart, TheFreePlayerStandsUprightFacingWestAndTheLookTurnsTheRightWay) {
+    for (Controls controls : {Controls::Desktop, Controls::Touch}) {
+        SCOPED_TRACE(Name(controls));
+        HangingStart g(controls);
+        g.Fall();
+        Transform& view = g.view();
+        EXPECT_EQ(view.object().name(), "FirstPersonCharacter");
+        EXPECT_GT(view.up().y, 0.99f) << "the view is level, not rolled";
+        EXPECT_NEAR(view.position().y, 1.7f, 0.15f) << "eyes at head height";
+        EXPECT_LT(view.forward().x, -0.99f) << "facing west, toward the bed";
+
+        // A look to the right and up turns right and up, from where he stands.
+        Vec3 right = view.right();
+        if (controls == Controls::Desktop) {
+            g.e->input().MouseMotion(Vec2(150.0f, 80.0f)); // about 10 and 5 degrees
+            g.Frames(2);
+        } else {
+            g.Drag(Vec2(25.0f, 12.0f)); // the same at the touch look's 0.4 degrees a unit
+        }
+        EXPECT_GT(glm::dot(view.forward(), right), 0.05f) << "turned right";
+        EXPECT_GT(view.forward().y, 0.05f) << "looked up";
+        EXPECT_GT(view.up().y, 0.9f);
+        EXPECT_LT(view.forward().x, -0.8f) << "a small turn, not a snap";
+    }
+}
+
+// --- Mouse look limits. ----------------------------------------------------------
+
+TEST(GameSceneHangingStart, AFastFlickStopsThePitchAtTheLimit) {
+    // With the scene's sensitivity a pixel turns the view by 0.065 degrees.
+    struct Flick {
+        const char* name;
+        float before;   // mouse motion of the frame before (pixels, up positive)
+        float mouseY;   // the flick
+        float forwardY; // where the view must end up
+    };
+    const Flick flicks[] = {
+        {"a flick down", 0.0f, -3000.0f, -1.0f},
+        {"a flick up", 0.0f, 3000.0f, 1.0f},
+        {"a hitch while looking down", -1150.0f, -1700.0f, -1.0f},
+    };
+    for (const Flick& f : flicks) {
+        SCOPED_TRACE(f.name);
+        HangingStart g(Controls::Desktop);
+        g.Fall();
+        g.e->input().MouseMotion(Vec2(0.0f, f.before));
+        g.Frames(1);
+        g.e->input().MouseMotion(Vec2(0.0f, f.mouseY));
+        g.Frames(2);
+        EXPECT_NEAR(g.view().forward().y, f.forwardY, 0.02f);
+        // The next small step still moves from the limit the right way.
+        g.e->input().MouseMotion(Vec2(0.0f, -f.forwardY * 50.0f));
+        g.Frames(2);
+        EXPECT_LT(std::abs(g.view().forward().y), 0.999f);
+        EXPECT_GT(g.view().forward().y * f.forwardY, 0.5f) << "still looking the same way";
+    }
+}
+
+} // namespace
