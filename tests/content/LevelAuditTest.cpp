@@ -23,12 +23,8 @@ namespace {
 const std::set<std::string> kNotYetInTheLevel = {
     "action object kind Animated",
     "action object kind Box",
-    "action object kind Cutscene",
-    "behaviour Cutscene",
-    "behaviour PlayerScene",
     "behaviour SoundBackground",
     "behaviour SoundDrop",
-    "behaviour SoundOff",
     "behaviour Thunder",
     "object ShaftDefeater",
     "reference LosePlayer.NightMare on PlayerRoot/Player/FPSController",

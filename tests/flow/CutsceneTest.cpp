@@ -22,14 +22,14 @@ TEST(Cutscene, QuietPassagePutsThePlayerWhereTheDoubleEnds) {
         EXPECT_TRUE(w.twin->activeSelf());
         w.Seconds(0.1f);
         EXPECT_EQ(w.cutsceneObject->GetComponent<Animator>()->GetCurrentStateName(), "Passage");
-        w.Seconds(5.8f);
+        w.Seconds(8.7f);
         EXPECT_TRUE(w.twin->activeSelf());
         w.Seconds(0.3f); // the animation's end calls CutsceneEnd
         EXPECT_FALSE(w.twin->activeSelf());
         EXPECT_TRUE(w.player->activeSelf());
         EXPECT_TRUE(w.parent->activeSelf());
         // Where the double's walk ends: the cutscene at (10, 1, 0) plus the walk's last key.
-        EXPECT_LT(glm::length(w.player->transform().position() - Vec3(10, 0.4f, 6)), 0.01f);
+        EXPECT_LT(glm::length(w.player->transform().position() - Vec3(10, 1.92f, 12.57f)), 0.01f);
         EXPECT_FALSE(w.bolts->activeSelf()); // one bolt does not rattle
         EXPECT_TRUE(w.cutsceneObject->activeSelf());
         if (withEnemy) {
@@ -72,7 +72,7 @@ TEST(Cutscene, TwoOrMoreBoltsRattleAndAlarmEvenAnUnchasedEnemy) {
         CutsceneWorld w;
         w.inventory->Bolt = c.bolts;
         w.Start();
-        w.Seconds(3.1f); // the animation reaches the bolts' moment
+        w.Seconds(4.1f); // the animation reaches the bolts' moment
         EXPECT_EQ(w.bolts->activeSelf(), c.rattle);
         EXPECT_EQ(w.sight->Spotted, c.rattle);
         EXPECT_EQ(w.sight->Player, c.rattle ? w.twin : nullptr);

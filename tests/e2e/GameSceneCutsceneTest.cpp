@@ -1,0 +1,134 @@
+// The passage under the hall floor in the real "GameScene": once the floor is
+// dug, using the hole plays the cutscene in which the player's double crawls
+// through the tunnel to the hatch in the cell, and the player stands there
+// when it ends. Carried bolts rattle on the way; the enemy touching the
+// double catches the player.
+
+#include "tests/support/EngineFixture.h"
+#include "tests/support/ScreenInput.h"
+
+#include "enemy/EnemyVision.h"
+#include "enemy/LosePlayer.h"
+#include "enemy/ThirdPersonCharacter.h"
+#include "interaction/ActionObject.h"
+#include "interaction/Inventory.h"
+#include "player/FirstPersonController.h"
+
+#include "platform/graphics/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testing_support::ByPath;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+/// Where the tunnel comes up: the hatch in the cell's floor, at standing height.
+const Vec3 kHatch(-2.0f, 0.92f, -3.2f);
+
+struct Hall {
+    std::unique_ptr<Engine> e = testing_support::MakeEngine();
+
+    explicit Hall(bool floorDugBefore = false) {
+        e->prefs().SetInt("Intro", 1);
+        e->prefs().SetInt("hookFree", 1);
+        if (floorDugBefore) {
+            e->prefs().SetInt("digedFloor", 1);
+        }
+        e->LoadSceneNow("GameScene");
+        e->RunFrame(kDt);
+    }
+    SceneObject& Obj(const std::string& path) const {
+        SceneObject* o = ByPath(*e, path);
+        if (!o) {
+            throw std::runtime_error("no object " + path);
+        }
+        return *o;
+    }
+    SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
+    SceneObject& scene() const { return Obj("Escape/Hall/FloorPassageScene"); }
+    SceneObject& twin() const { return Obj("Escape/Hall/FloorPassageScene/PlayerScene"); }
+    game::Inventory& inventory() const { return *player().GetComponent<game::Inventory>(); }
+
+    /// Stands by the hole and holds E on it, as a player would.
+    void UseTheHole() {
+        player().transform().SetPosition(Vec3(6.0f, 0.92f, 5.6f));
+        e->RunFrame(kDt);
+        Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes")
+            .transform()
+            .LookAt(Obj("Escape/Hall/FloorPassage").transform().position());
+        e->RunFrame(kDt);
+        e->input().KeyDown(Key::E);
+        testing_support::RunSeconds(*e, 0.8f, kDt);
+        e->input().KeyUp(Key::E);
+        e->RunFrame(kDt);
+    }
+};
+
+TEST(GameScenePassage, TheUndugFloorHidesThePassage) {
+    Hall h;
+    h.UseTheHole();
+    EXPECT_FALSE(h.scene().activeSelf()) << "the soft floor lies over the passage";
+    EXPECT_TRUE(h.player().activeInHierarchy());
+}
+
+TEST(GameScenePassage, TheDugHoleLeadsThroughTheTunnelToTheCell) {
+    for (bool dugBefore : {false, true}) {
+        SCOPED_TRACE(dugBefore ? "dug before the restart" : "dug in play");
+        Hall h(dugBefore);
+        h.Obj("Enemy").SetActive(false); // a quiet passage
+        if (!dugBefore) {
+            // What the shovel's completed dig does.
+            h.Obj("Escape/Hall/DigFloor").GetComponent<game::ActionObject>()->DoSmthng();
+        }
+        h.UseTheHole();
+        ASSERT_TRUE(h.scene().activeSelf()) << "the hole starts the passage";
+        EXPECT_FALSE(h.player().activeInHierarchy());
+        EXPECT_TRUE(h.twin().activeSelf());
+        Camera* view = MainCamera(*h.e);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->object().name(), "DoubleCamera") << "the view follows the double";
+
+        testing_support::RunSeconds(*h.e, 4.0f, kDt);
+        EXPECT_LT(h.twin().transform().position().y, -0.5f) << "under the floor";
+        testing_support::RunSeconds(*h.e, 5.0f, kDt);
+        EXPECT_FALSE(h.twin().activeSelf());
+        ASSERT_TRUE(h.player().activeInHierarchy());
+        EXPECT_LT(glm::length(h.player().transform().position() - kHatch), 0.1f)
+            << "the player stands at the hatch in the cell";
+        testing_support::RunSeconds(*h.e, 0.2f, kDt);
+        EXPECT_TRUE(h.player().GetComponent<game::FirstPersonController>()->InHome) << "home in the cell";
+    }
+}
+
+TEST(GameScenePassage, BoltsRattleInTheTunnelOnlyFromTwoOn) {
+    for (int bolts : {1, 2}) {
+        SCOPED_TRACE(bolts);
+        Hall h(true);
+        h.inventory().Bolt = bolts;
+        h.UseTheHole();
+        testing_support::RunSeconds(*h.e, 4.2f, kDt);
+        auto& sight = *h.Obj("Enemy").GetComponent<game::EnemyVision>();
+        EXPECT_EQ(h.Obj("Escape/Hall/FloorPassageScene/PlayerScene/BoltRattle").activeSelf(), bolts >= 2);
+        EXPECT_EQ(sight.Spotted, bolts >= 2) << "the rattle gives him away";
+        EXPECT_EQ(h.Obj("Enemy").GetComponent<game::ThirdPersonCharacter>()->LoseHints == 5, bolts >= 2);
+    }
+}
+
+TEST(GameScenePassage, TheEnemyTouchingTheDoubleCatchesThePlayer) {
+    Hall h(true);
+    h.UseTheHole();
+    ASSERT_TRUE(h.twin().activeSelf());
+    SceneObject& enemy = h.Obj("Enemy");
+    enemy.transform().SetPosition(h.twin().transform().position());
+    testing_support::RunFrames(*h.e, 3, kDt);
+    EXPECT_FALSE(h.twin().activeSelf()) << "the passage ends at once";
+    ASSERT_TRUE(h.player().activeInHierarchy());
+    EXPECT_TRUE(h.player().GetComponent<game::LosePlayer>()->Catched);
+    EXPECT_FALSE(h.player().GetComponent<game::FirstPersonController>()->enabled());
+}
+
+} // namespace
