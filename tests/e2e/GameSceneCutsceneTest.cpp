@@ -35,6 +35,7 @@ struct Hall {
     explicit Hall(bool floorDugBefore = false) {
         e->prefs().SetInt("Intro", 1);
         e->prefs().SetInt("hookFree", 1);
+        e->prefs().SetInt("screwCage", 1); // the cage over the soft floor is off
         if (floorDugBefore) {
             e->prefs().SetInt("digedFloor", 1);
         }
