@@ -130,7 +130,13 @@ platform::Routine GameManager::startDelay() {
 
 void GameManager::Pause() {
     paused = true;
-    FPSController = engine().Find("FPSController");
+    // The player is looked up afresh, but while the hanging start still
+    // hides him the lookup finds nothing: the scene's reference is kept, so
+    // that the cursor is freed over the panel and the sensitivity goes on
+    // reaching him once he is shown.
+    if (platform::SceneObject* found = engine().Find("FPSController")) {
+        FPSController = found;
+    }
     if (FPSController) {
         FirstPersonController* controller = Controller();
         if (controller && controller->PcControls) {
@@ -162,6 +168,10 @@ void GameManager::Resume() {
             // The mouse look's own cursor step captures the cursor again.
             controller->m_MouseLook.lockCursor = true;
             engine().input().cursor().visible = false;
+            if (!FPSController->activeInHierarchy()) {
+                // No mouse look runs while he is hidden to capture it again.
+                engine().input().cursor().locked = true;
+            }
         } else if (Controls) {
             Controls->SetActive(true);
         }

@@ -24,6 +24,14 @@ bool Intro::PhoneControls() const {
     return fpc && !fpc->PcControls;
 }
 
+void Intro::onCreated() {
+    // The restore switches the intro on at the scene's start, before any
+    // first-frame step, so this runs before anything of Player starts.
+    if (Player) {
+        Player->SetActive(false);
+    }
+}
+
 void Intro::onFirstFrame() {
     if (PhoneControls() && Controls) {
         Controls->SetActive(false);

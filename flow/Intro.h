@@ -22,6 +22,10 @@ public:
     /// The intro is over (called by the intro's animation).
     void IntroEnd();
 
+    /// Hides Player until the intro ends: whatever it shows (the hanging
+    /// body and its camera) waits, so that the intro's own camera is the
+    /// view and nothing can be played behind it.
+    void onCreated() override;
     /// Hides the phone controls while the intro plays.
     void onFirstFrame() override;
 

@@ -87,6 +87,54 @@ struct HangingStart {
     }
 };
 
+// --- The intro. ------------------------------------------------------------------
+
+TEST(GameSceneHangingStart, TheIntroIsSeenThroughItsOwnCameraThenTheHangingView) {
+    HangingStart g(Controls::Desktop, false);
+    SceneObject& intro = g.Obj("Intro");
+    for (int frames : {0, 100, 125}) { // early, at 2 s and at 4.5 s of its 5 s
+        g.Frames(frames);
+        SCOPED_TRACE(frames);
+        ASSERT_TRUE(intro.activeSelf());
+        EXPECT_EQ(g.view().object().name(), "IntroCamera");
+        EXPECT_FALSE(g.body().activeSelf()) << "nothing is played behind the intro";
+        EXPECT_TRUE(g.Obj("Intro/HangedDouble").activeInHierarchy()) << "the intro shows the man on the hook";
+    }
+    ASSERT_TRUE(g.RunUntil(2.0f, [&] { return !intro.activeSelf(); })) << "the intro never ended";
+    EXPECT_EQ(g.view().object().name(), "HangCamera");
+    EXPECT_TRUE(g.body().activeSelf());
+}
+
+// --- A pause while hanging. ------------------------------------------------------
+
+TEST(GameSceneHangingStart, APauseWhileHangingFreesTheCursorAndKeepsTheSensitivityForThePlayer) {
+    HangingStart g(Controls::Desktop);
+    const CursorState& cursor = g.e->input().cursor();
+    EXPECT_TRUE(cursor.locked);
+    g.e->input().KeyDown(Key::Escape);
+    g.Frames(1);
+    g.e->input().KeyUp(Key::Escape);
+    g.Frames(1);
+    EXPECT_TRUE(g.Obj("Canvas/Pause").activeSelf());
+    EXPECT_FALSE(cursor.locked) << "the cursor is free over the pause panel";
+    EXPECT_TRUE(cursor.visible);
+
+    g.e->input().KeyDown(Key::Escape);
+    g.Frames(1);
+    g.e->input().KeyUp(Key::Escape);
+    g.Frames(1);
+    EXPECT_FALSE(g.Obj("Canvas/Pause").activeSelf());
+    EXPECT_TRUE(cursor.locked) << "captured again while he hangs";
+    EXPECT_FALSE(cursor.visible);
+
+    // The sensitivity chosen in the settings reaches the free player.
+    auto* manager = g.e->FindWithTag("GameManager")->GetComponent<game::GameManager>();
+    manager->looksens = 10.0f;
+    g.Fall();
+    EXPECT_NEAR(g.controller().m_MouseLook.XSensitivity, 1.3f, 1e-5f);
+    EXPECT_NEAR(g.controller().m_MouseLook.YSensitivity, 1.3f, 1e-5f);
+}
+
 // --- The free player's first view. ---------------------------------------------
 
 TEST(GameSceneHangingStart, TheFreePlayerStandsUprightFacingWestAndTheLookTurnsTheRightWay) {
