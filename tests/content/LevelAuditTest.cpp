@@ -58,10 +58,11 @@ const std::set<std::string> kReferencesSetInPlay = {
 class Audit {
 public:
     // `freed`: the store says the player is off the hook, so the free player
-    // (rather than the hanging body) has had its first frame.
+    // (rather than the hanging body) has had its first frame. Either way the
+    // intro has played: while it plays the hanging body waits, unstarted.
     explicit Audit(bool freed) {
+        e_->prefs().SetInt("Intro", 1);
         if (freed) {
-            e_->prefs().SetInt("Intro", 1);
             e_->prefs().SetInt("hookFree", 1);
         }
         e_->LoadSceneNow("GameScene");

@@ -177,7 +177,8 @@ TEST(GameManager, EscapePausesAndResumes) {
 
 TEST(GameManager, PauseWithoutAPlayerOnlyStopsTime) {
     Manager m;
-    m.Obj("FPSController").SetActive(false); // no active object of that name now
+    m.gm().FPSController = nullptr;          // the scene sets none
+    m.Obj("FPSController").SetActive(false); // and no active object of that name is found
     m.gm().Pause();
     EXPECT_EQ(m.gm().FPSController, nullptr);
     EXPECT_FLOAT_EQ(m.timeScale(), 0.0f);
