@@ -135,7 +135,9 @@ Sight LoadSight() {
     s.animator = s.enemy->GetComponent<Animator>();
     s.agent = s.enemy->GetComponent<NavAgent>();
     for (int i = 0; i < 3; ++i) {
-        s.rays.push_back(s.engine->Find("Enemy/Sight/Ray" + std::to_string(i)));
+        // Three rays of the test's own, still (the enemy's own sight sweeps
+        // with its look-around).
+        s.rays.push_back(s.engine->Find("Enemy/TestSight/Ray" + std::to_string(i)));
     }
     s.player = s.engine->Find("PlayerRoot/Player/FPSController");
     s.fpc = s.player->GetComponent<game::FirstPersonController>();
