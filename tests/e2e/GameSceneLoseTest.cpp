@@ -42,16 +42,15 @@ float AngleTo(const Transform& from, Vec3 to) {
 TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCursorBack) {
     Play g;
     ASSERT_TRUE(g.e->input().cursor().locked) << "the desktop game captures the cursor";
-    // The player steps out in front of the enemy once it has turned off
-    // the line it started on, so that its face is nowhere near where it
-    // stood at the start.
+    // The player steps out in front of the enemy on the leg of its round
+    // from the cell east along the store, so that its face is nowhere near
+    // where it stood at the start.
     SceneObject& enemy = g.enemy();
     const Vec3 start = enemy.transform().position();
-    ASSERT_TRUE(g.RunUntil(60.0f, [&] {
-        Vec3 away = enemy.transform().position() - start;
-        away.y = 0.0f;
-        return glm::length(away) > 2.0f && AngleTo(enemy.transform(), start) < 120.0f;
-    })) << "the enemy never turned on its round";
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.brain().WayIndex == 3; })) << "the enemy never left the cell";
+    const Vec3 leaving = enemy.transform().position();
+    ASSERT_TRUE(g.RunUntil(10.0f, [&] { return glm::length(enemy.transform().position() - leaving) > 1.5f; }));
+    ASSERT_LT(AngleTo(enemy.transform(), start), 120.0f) << "its start lies behind it, in line with its face";
     Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(enemy.transform().forward().x, 0,
                                                                       enemy.transform().forward().z)) *
                                                     3.0f;

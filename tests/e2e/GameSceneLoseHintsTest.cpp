@@ -19,7 +19,7 @@ bool Near(const SceneObject& o, Vec3 at, float within) {
     return glm::length(d) < within;
 }
 
-TEST(GameSceneHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlayerCaught) {
+TEST(GameSceneLoseHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlayerCaught) {
     Play g(std::vector<const char*>{}); // a new escape: past the intro, still hanging from the hook
     SceneObject& hanged = g.Obj("HangedPlayer");
     ASSERT_TRUE(hanged.activeInHierarchy());
