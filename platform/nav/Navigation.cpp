@@ -265,7 +265,7 @@ void GatherStaticColliders(Engine& engine, const NavMeshSettings* settings, NavG
         }
         Mat4 toWorld = o->transform().localToWorld();
         for (Collider* c : o->GetComponents<Collider>()) {
-            if (!c->enabled() || c->isTrigger()) {
+            if (!c->enabled() || c->isTrigger() || c->isQueryOnly()) {
                 continue;
             }
             if (auto* box = dynamic_cast<BoxCollider*>(c)) {

@@ -31,8 +31,9 @@ bool InSubtree(const SceneObject& o, const SceneObject& root) {
     return false;
 }
 
-/// What the mover never collides with: itself, triggers, the colliders of
-/// its own object and of the objects below it (what the player holds).
+/// What the mover never collides with: itself, triggers, query-only shapes,
+/// the colliders of its own object and of the objects below it (what the
+/// player holds).
 struct MoverFilter {
     const ColliderSlot* self;
     const SceneObject* owner;
@@ -49,7 +50,8 @@ struct MoverFilter {
         return ref->body && !InSubtree(ref->body->rb->object(), *owner);
     }
     bool AcceptSlot(const ColliderSlot* s) const {
-        return s && s != self && !s->collider->isTrigger() && !InSubtree(s->collider->object(), *owner);
+        return s && s != self && !s->collider->isTrigger() && !s->collider->isQueryOnly() &&
+               !InSubtree(s->collider->object(), *owner);
     }
 };
 

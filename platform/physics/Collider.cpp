@@ -33,6 +33,14 @@ void Collider::SetTrigger(bool on) {
     ShapeChanged();
 }
 
+void Collider::SetQueryOnly(bool on) {
+    if (queryOnly_ == on) {
+        return;
+    }
+    queryOnly_ = on;
+    ShapeChanged();
+}
+
 void Collider::SetCenter(Vec3 c) {
     center_ = c;
     ShapeChanged();

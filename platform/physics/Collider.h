@@ -27,6 +27,14 @@ public:
     /// A trigger reports overlaps and blocks nothing.
     bool isTrigger() const { return isTrigger_; }
     void SetTrigger(bool on);
+    /// A query-only shape is seen by ray and sphere queries (on its object's
+    /// layer) and touches nothing: no contacts, it blocks neither bodies nor
+    /// character movers, adds nothing to its body's mass and stays out of
+    /// the navigation mesh. It follows its rigid body, if it has one. Small
+    /// objects carry one, larger than their mesh, so that the look ray finds
+    /// them from where the player stands.
+    bool isQueryOnly() const { return queryOnly_; }
+    void SetQueryOnly(bool on);
     /// Centre of the shape in the object's local space.
     Vec3 center() const { return center_; }
     void SetCenter(Vec3 c);
@@ -72,10 +80,12 @@ protected:
 
     template <class T> static void ReflectCollider(TypeBuilder<T>& t) {
         t.Field("isTrigger", &T::isTrigger_);
+        t.Field("queryOnly", &T::queryOnly_);
         t.Field("center", &T::center_);
     }
 
     bool isTrigger_ = false;
+    bool queryOnly_ = false;
     Vec3 center_{0.0f};
 
 private:

@@ -39,15 +39,28 @@ inline btTransform ToBt(Vec3 p, Quat q) {
     return btTransform(ToBt(q), ToBt(p));
 }
 
+/// The spin `w` (rad/s) scaled down to at most `cap`.
+inline Vec3 CappedSpin(Vec3 w, float cap) {
+    float speed = glm::length(w);
+    return speed > cap && speed > 0.0f ? w * (cap / speed) : w;
+}
+inline void CapSpinOf(btRigidBody& body, float cap) {
+    btScalar speed = body.getAngularVelocity().length();
+    if (speed > cap && speed > 0) {
+        body.setAngularVelocity(body.getAngularVelocity() * (cap / speed));
+    }
+}
+
 /// Collision groups: who meets whom in the broadphase. Queries use Bullet's
 /// default group, which every mask includes.
 enum Group : int {
     kQuery = 1,
-    kStatic = 1 << 6,        ///< solid colliders without a rigid body
-    kDynamic = 1 << 7,       ///< dynamic rigid bodies
-    kKinematic = 1 << 8,     ///< kinematic bodies and character movers
-    kTriggerStatic = 1 << 9, ///< triggers without a rigid body
-    kTriggerMoving = 1 << 10 ///< triggers on a rigid body
+    kStatic = 1 << 6,         ///< solid colliders without a rigid body
+    kDynamic = 1 << 7,        ///< dynamic rigid bodies
+    kKinematic = 1 << 8,      ///< kinematic bodies and character movers
+    kTriggerStatic = 1 << 9,  ///< triggers without a rigid body
+    kTriggerMoving = 1 << 10, ///< triggers on a rigid body
+    kQueryOnly = 1 << 11      ///< shapes only queries see (pick-up shapes)
 };
 int MaskOf(int group);
 
@@ -105,6 +118,16 @@ struct BodySlot {
     std::optional<Quat> moveRotation;
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1, 0, 0, 0};
+    /// Where the body last lay still (or was last placed), to put it back
+    /// if it leaves the level's bounds; and for how many steps it has been
+    /// still since.
+    Vec3 restPosition{0.0f};
+    Quat restRotation{1, 0, 0, 0};
+    int stillSteps = 0;
+    /// For how many steps it has been buried in solid level geometry.
+    int buriedSteps = 0;
+    /// Half the thinnest side of the box around its shape (world units).
+    float innerRadius = 0.0f;
 };
 
 /// A contact between two colliders, keyed by their registration serials.
@@ -130,6 +153,12 @@ struct WorldImpl {
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;
     bool structureDirty = false;
     int nextSerial = 1;
+    /// The box around the level's static solid colliders, and whether a
+    /// static collider was added, removed or moved since it was measured.
+    btVector3 levelMin{0, 0, 0};
+    btVector3 levelMax{0, 0, 0};
+    bool hasLevel = false;
+    bool levelDirty = true;
 
     ~WorldImpl();
 };

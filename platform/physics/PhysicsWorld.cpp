@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -48,7 +50,13 @@ ColliderSlot* Resolve(const btCollisionObject* object, int index) {
     if (ref->collider) {
         return ref->collider;
     }
-    if (ref->body && index >= 0 && static_cast<std::size_t>(index) < ref->body->children.size()) {
+    if (!ref->body) {
+        return nullptr;
+    }
+    if (ref->body->children.size() == 1) {
+        return ref->body->children[0]; // also a body that has its one collider's shape (no index)
+    }
+    if (index >= 0 && static_cast<std::size_t>(index) < ref->body->children.size()) {
         return ref->body->children[static_cast<std::size_t>(index)];
     }
     return nullptr;
@@ -92,6 +100,9 @@ namespace {
 int GroupFor(const ColliderSlot& s) {
     if (s.mover) {
         return kKinematic;
+    }
+    if (s.collider->isQueryOnly()) {
+        return kQueryOnly;
     }
     if (s.collider->isTrigger()) {
         return s.attached ? kTriggerMoving : kTriggerStatic;
@@ -382,7 +393,8 @@ void PhysicsWorld::UpdateStructure() {
     for (auto& sp : w.colliders) {
         ColliderSlot& s = *sp;
         s.attached = FindBody(s.collider->object());
-        bool joins = s.attached && !s.collider->isTrigger() && ColliderAccess::CanJoinBody(*s.collider);
+        bool joins = s.attached && !s.collider->isTrigger() && !s.collider->isQueryOnly() &&
+                     ColliderAccess::CanJoinBody(*s.collider);
         BodySlot* want = joins ? s.attached : nullptr;
         bool bound = s.object || s.compoundOf;
         bool regroup = s.object && GroupFor(s) != s.group;
@@ -429,18 +441,20 @@ void PhysicsWorld::Bind(ColliderSlot& s, BodySlot* into) {
     obj->setInterpolationWorldTransform(pose);
     int flags = obj->getCollisionFlags();
     flags |= s.mover ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-    if (s.collider->isTrigger()) {
+    if (s.collider->isTrigger() || s.collider->isQueryOnly()) {
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     }
     obj->setCollisionFlags(flags);
     obj->setActivationState(DISABLE_DEACTIVATION);
     s.group = GroupFor(s);
+    impl_->levelDirty = impl_->levelDirty || s.group == kStatic;
     impl_->world.addCollisionObject(obj.get(), s.group, MaskOf(s.group));
     s.object = std::move(obj);
 }
 
 void PhysicsWorld::Unbind(ColliderSlot& s, bool rebuildNow) {
     if (s.object) {
+        impl_->levelDirty = impl_->levelDirty || s.group == kStatic;
         impl_->world.removeCollisionObject(s.object.get());
         s.object.reset();
     }
@@ -515,18 +529,27 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
     for (int i = 0; i < 3; ++i) {
         diag[i] = std::max(diag[i], mass * 1e-6f);
     }
+    // A body of one collider that sits at its centre of mass and turns with
+    // it (a key, a tool, a mug) is given that collider's own shape: Bullet
+    // sweeps and predicts contacts only for convex shapes, never for
+    // compounds, so this is what lets a small fast body be swept.
+    btCollisionShape* shape = compound.get();
+    if (b.children.size() == 1 && Near(b.children[0]->relRot, Identity()) &&
+        b.children[0]->shape->isConvex()) {
+        shape = b.children[0]->shape.get();
+    }
     btTransform pose = ToBt(p + q * b.com, q);
     bool wasKinematic = b.kinematic;
     b.kinematic = rb.isKinematic_;
     if (!b.body) {
         b.motion = std::make_unique<btDefaultMotionState>(pose);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), compound.get(), diag);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), shape, diag);
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b.ref);
         b.body->setLinearVelocity(ToBt(rb.velocity_));
         b.body->setAngularVelocity(ToBt(rb.angularVelocity_));
     } else {
-        b.body->setCollisionShape(compound.get());
+        b.body->setCollisionShape(shape);
         if (wasKinematic && !b.kinematic) {
             b.body->setLinearVelocity(btVector3(0, 0, 0));
             b.body->setAngularVelocity(btVector3(0, 0, 0));
@@ -548,6 +571,12 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
     }
     b.body->updateInertiaTensor();
     b.body->setActivationState(DISABLE_DEACTIVATION);
+    SetUpSweep(b);
+    if (!b.kinematic) {
+        b.restPosition = p;
+        b.restRotation = q;
+        b.stillSteps = 0;
+    }
     int group = b.kinematic ? kKinematic : kDynamic;
     w.world.addRigidBody(b.body.get(), group, MaskOf(group));
     b.inWorld = true;
@@ -574,6 +603,24 @@ void PhysicsWorld::ApplySettings(BodySlot& b) {
         body.setGravity(ToBt(gravity_));
     }
     body.setAngularFactor(btVector3(rb.freezeX_ ? 0 : 1, rb.freezeY_ ? 0 : 1, rb.freezeZ_ ? 0 : 1));
+    CapSpinOf(body, rb.maxAngularVelocity_);
+}
+
+void PhysicsWorld::SetUpSweep(BodySlot& b) {
+    // The inner radius: half the thinnest side of the box around the
+    // body's shape. Moving further than that in one step, a body could pass
+    // through a wall as thin as itself between two steps; from there on
+    // Bullet sweeps a sphere of that radius along the step's motion and
+    // stops the body where the sphere meets something solid.
+    btVector3 lo;
+    btVector3 hi;
+    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 size = hi - lo;
+    btScalar inner = b.children.empty() ? 0 : 0.5f * size[size.minAxis()];
+    bool sweep = !b.kinematic && inner > 0;
+    b.innerRadius = inner;
+    b.body->setCcdSweptSphereRadius(sweep ? inner : 0);
+    b.body->setCcdMotionThreshold(sweep ? inner : 0);
 }
 
 // --- Joints ---------------------------------------------------------------------------
@@ -670,7 +717,14 @@ void PhysicsWorld::BuildJoint(Joint& j) {
 void PhysicsWorld::onWorldStep(float dt) {
     SyncPoses(dt);
     impl_->world.stepSimulation(dt, 0);
+    for (auto& bp : impl_->bodies) {
+        if (bp->body && bp->inWorld && !bp->kinematic) {
+            CapSpinOf(*bp->body, bp->rb->maxAngularVelocity_);
+            KeepInLevel(*bp);
+        }
+    }
     WriteBack();
+    FollowQueryShapes();
     ReportContacts();
 }
 
@@ -700,6 +754,7 @@ void PhysicsWorld::SyncPoses(float dt) {
             s.object->setWorldTransform(pose);
             s.object->setInterpolationWorldTransform(pose);
             w.world.updateSingleAabb(s.object.get());
+            w.levelDirty = w.levelDirty || s.group == kStatic;
         } else if (s.compoundOf) {
             Vec3 pos;
             Quat rot;
@@ -724,6 +779,9 @@ void PhysicsWorld::SyncPoses(float dt) {
             b.body->setWorldTransform(pose);
             if (!b.kinematic) {
                 b.body->setInterpolationWorldTransform(pose); // a teleport, not a motion
+                b.restPosition = t.position();                // placed there by the game
+                b.restRotation = t.rotation();
+                b.stillSteps = 0;
             }
             w.world.updateSingleAabb(b.body.get());
         }
@@ -768,6 +826,159 @@ void PhysicsWorld::WriteBack() {
         for (ColliderSlot* c : b.children) {
             c->seenVersion = c->collider->transform().version();
         }
+    }
+}
+
+// --- Keeping bodies in the level ------------------------------------------------------
+
+namespace {
+/// How far outside the box around the level's static colliders a body may
+/// go (to the sides and below; above is open, gravity brings it back).
+constexpr float kLevelMargin = 2.0f;
+/// Slower than this, in units and radians per second, a body lies still;
+/// resting bodies jitter by far less, a thrown one is far faster.
+constexpr float kStillSpeed = 0.1f;
+constexpr float kStillSpin = 0.5f;
+/// Steps of lying still before the place counts as a resting place (0.2 s
+/// at the default step): the top of a toss is not a rest.
+constexpr int kStillStepsToRest = 10;
+/// Steps with the centre inside solid level geometry before the body counts
+/// as buried: a hard knock can push it in for a step or two, and the
+/// solver pushes it out again.
+constexpr int kBuriedStepsToPutBack = 5;
+
+/// Whether a world point lies inside a static solid collider.
+struct InsideStatic : btBroadphaseAabbCallback {
+    btVector3 point;
+    bool inside = false;
+    explicit InsideStatic(const btVector3& p) : point(p) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* ref = static_cast<const ObjectRef*>(obj->getUserPointer());
+        ColliderSlot* s = ref ? ref->collider : nullptr;
+        if (s && s->group == kStatic && SlotContains(*s, point)) {
+            inside = true;
+        }
+        return !inside;
+    }
+};
+
+std::string Place(Vec3 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(p.x), static_cast<double>(p.y),
+                  static_cast<double>(p.z));
+    return text;
+}
+} // namespace
+
+void PhysicsWorld::MeasureLevel() {
+    WorldImpl& w = *impl_;
+    w.levelDirty = false;
+    w.hasLevel = false;
+    for (auto& sp : w.colliders) {
+        if (!sp->object || sp->group != kStatic) {
+            continue;
+        }
+        btVector3 lo;
+        btVector3 hi;
+        sp->object->getCollisionShape()->getAabb(sp->object->getWorldTransform(), lo, hi);
+        if (!w.hasLevel) {
+            w.levelMin = lo;
+            w.levelMax = hi;
+            w.hasLevel = true;
+        } else {
+            w.levelMin.setMin(lo);
+            w.levelMax.setMax(hi);
+        }
+    }
+}
+
+bool PhysicsWorld::InLevel(Vec3 p) {
+    WorldImpl& w = *impl_;
+    if (w.levelDirty) {
+        MeasureLevel();
+    }
+    if (!w.hasLevel) {
+        return true;
+    }
+    Vec3 lo = FromBt(w.levelMin) - Vec3(kLevelMargin);
+    Vec3 hi = FromBt(w.levelMax) + Vec3(kLevelMargin);
+    return p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z && p.y >= lo.y;
+}
+
+bool PhysicsWorld::Buried(const BodySlot& b, Vec3 centre) {
+    // Buried: the sphere of the body's inner radius lies inside solid level
+    // geometry, so that no face of the body can be seen or touched. A thin
+    // key that rests a little into the floor is not buried.
+    float r = b.innerRadius;
+    const Vec3 probes[] = {Vec3(0),        Vec3(r, 0, 0), Vec3(-r, 0, 0), Vec3(0, r, 0),
+                           Vec3(0, -r, 0), Vec3(0, 0, r), Vec3(0, 0, -r)};
+    for (Vec3 d : probes) {
+        btVector3 at = ToBt(centre + d);
+        InsideStatic cb(at);
+        impl_->broadphase.aabbTest(at, at, cb);
+        if (!cb.inside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PhysicsWorld::KeepInLevel(BodySlot& b) {
+    btRigidBody& body = *b.body;
+    const btTransform& wt = body.getWorldTransform();
+    Vec3 p = FromBt(wt.getOrigin()) - FromBt(wt.getRotation()) * b.com;
+    bool inLevel = InLevel(p);
+    b.buriedSteps = inLevel && Buried(b, FromBt(wt.getOrigin())) ? b.buriedSteps + 1 : 0;
+    if (inLevel && b.buriedSteps < kBuriedStepsToPutBack) {
+        bool still = b.buriedSteps == 0 && body.getLinearVelocity().length() < kStillSpeed &&
+                     body.getAngularVelocity().length() < kStillSpin;
+        b.stillSteps = still ? b.stillSteps + 1 : 0;
+        if (b.stillSteps >= kStillStepsToRest) {
+            b.restPosition = p;
+            b.restRotation = glm::normalize(FromBt(wt.getRotation()));
+        }
+        return;
+    }
+    if (!InLevel(b.restPosition) || Buried(b, b.restPosition + b.restRotation * b.com)) {
+        return; // it never lay anywhere better: leave it
+    }
+    // It got out all the same (squeezed through the seam under a wall, a
+    // wall that opened under it, a knock too hard for one step), or it sank
+    // into the floor or a wall: back to where it last lay, at rest.
+    btTransform pose = ToBt(b.restPosition + b.restRotation * b.com, b.restRotation);
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    b.motion->setWorldTransform(pose);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.clearForces();
+    impl_->world.updateSingleAabb(&body);
+    b.stillSteps = 0;
+    b.buriedSteps = 0;
+    Log::Warning("\"" + b.rb->object().path() +
+                 (inLevel ? "\" sank into the level at " : "\" left the level at ") + Place(p) +
+                 "; put back where it last lay, " + Place(b.restPosition));
+}
+
+void PhysicsWorld::FollowQueryShapes() {
+    // Query-only shapes on a rigid body keep their own collision object;
+    // they move with the body at once, so that the look ray of this frame
+    // finds a falling key where it is.
+    for (auto& sp : impl_->colliders) {
+        ColliderSlot& s = *sp;
+        if (!s.object || !s.attached || s.group != kQueryOnly) {
+            continue;
+        }
+        std::uint64_t v = s.collider->transform().version();
+        if (v == s.seenVersion) {
+            continue;
+        }
+        s.seenVersion = v;
+        btTransform pose = ToBt(ColliderAccess::Center(*s.collider), ColliderAccess::Rotation(*s.collider));
+        s.object->setWorldTransform(pose);
+        s.object->setInterpolationWorldTransform(pose);
+        impl_->world.updateSingleAabb(s.object.get());
     }
 }
 
@@ -1076,6 +1287,30 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+/// A ray's normal on a box is the normal of the face it hit. Bullet's ray
+/// cast against convex shapes gives it only to about 1e-6, which is enough
+/// to tip a "straight behind" one way or the other in code that reads it.
+Vec3 BoxFaceNormal(const ColliderSlot& s, Vec3 point, Vec3 normal) {
+    if (!s.shape || s.shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+        return normal;
+    }
+    btTransform pose = ShapePose(s);
+    btVector3 local = pose.invXform(ToBt(point));
+    btVector3 half = static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin();
+    int face = 0;
+    btScalar best = -1;
+    for (int i = 0; i < 3; ++i) {
+        btScalar reach = half[i] > 0 ? std::abs(local[i]) / half[i] : 0;
+        if (reach > best) {
+            best = reach;
+            face = i;
+        }
+    }
+    btVector3 n(0, 0, 0);
+    n[face] = local[face] < 0 ? -1 : 1;
+    return FromBt(pose.getBasis() * n);
+}
+
 RaycastHit MakeHit(ColliderSlot& s, Vec3 point, Vec3 normal, float distance) {
     RaycastHit h;
     h.point = point;
@@ -1112,7 +1347,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
         return std::nullopt;
     }
     float distance = cb.m_closestHitFraction * len;
-    return MakeHit(*cb.slot, origin + dir * distance, FromBt(cb.normal), distance);
+    Vec3 point = origin + dir * distance;
+    return MakeHit(*cb.slot, point, BoxFaceNormal(*cb.slot, point, FromBt(cb.normal)), distance);
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
@@ -1134,7 +1370,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     impl_->world.rayTest(from, ToBt(origin + dir * len), cb);
     for (const auto& h : cb.hits) {
         float distance = h.fraction * len;
-        out.push_back(MakeHit(*h.slot, origin + dir * distance, FromBt(h.normal), distance));
+        Vec3 point = origin + dir * distance;
+        out.push_back(MakeHit(*h.slot, point, BoxFaceNormal(*h.slot, point, FromBt(h.normal)), distance));
     }
     std::sort(out.begin(), out.end(),
               [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });

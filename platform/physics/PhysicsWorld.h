@@ -8,8 +8,16 @@
 //      added or removed, kinematic bodies and static colliders moved by their
 //      transforms, dynamic bodies whose transform was set (teleported);
 //   2. steps Bullet once by exactly the fixed step;
-//   3. writes the dynamic bodies' poses back to their transforms;
-//   4. reports contacts: trigger enter, stay and exit, collision enter.
+//   3. caps each dynamic body's spin; a body that left the level's bounds
+//      (the box around the static solid colliders, 2 units wider to the
+//      sides and below, open above) or that has sunk into static solid
+//      geometry (its inner sphere wholly inside) is put back where it last lay still, with a log line;
+//   4. writes the dynamic bodies' poses back to their transforms, and moves
+//      the query-only shapes that ride on them;
+//   5. reports contacts: trigger enter, stay and exit, collision enter.
+// Dynamic bodies are swept as a sphere of their inner radius (Bullet's
+// continuous collision detection) whenever a step would carry them further
+// than that radius, so that small fast bodies do not pass through walls.
 // Queries see the world as of the last step, plus colliders enabled or
 // disabled since and the character movers' own moves; SyncTransforms (or
 // autoSyncTransforms) makes them see transforms moved by code as well.
@@ -108,6 +116,12 @@ private:
     void Unbind(physics_detail::ColliderSlot& s, bool rebuildNow);
     void RebuildBody(physics_detail::BodySlot& b);
     void ApplySettings(physics_detail::BodySlot& b);
+    void SetUpSweep(physics_detail::BodySlot& b);
+    void MeasureLevel();
+    bool InLevel(Vec3 p);
+    bool Buried(const physics_detail::BodySlot& b, Vec3 centreOfMass);
+    void KeepInLevel(physics_detail::BodySlot& b);
+    void FollowQueryShapes();
     void BuildJoint(Joint& j);
     void DropJointsOn(const physics_detail::BodySlot& b);
     void SyncPoses(float dt);

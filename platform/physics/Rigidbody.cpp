@@ -63,6 +63,17 @@ void Rigidbody::SetKinematic(bool on) {
     Changed(true);
 }
 
+void Rigidbody::SetMaxAngularVelocity(float radiansPerSecond) {
+    maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
+    CapSpin();
+}
+
+void Rigidbody::CapSpin() {
+    if (slot_ && slot_->body) {
+        CapSpinOf(*slot_->body, maxAngularVelocity_);
+    }
+}
+
 void Rigidbody::SetFreezeRotation(bool x, bool y, bool z) {
     freezeX_ = x;
     freezeY_ = y;
@@ -98,9 +109,9 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 w) {
-    angularVelocity_ = w;
+    angularVelocity_ = CappedSpin(w, maxAngularVelocity_);
     if (btRigidBody* b = BulletBody(*this, slot_); b && !isKinematic_) {
-        b->setAngularVelocity(ToBt(w));
+        b->setAngularVelocity(ToBt(angularVelocity_));
     }
 }
 
@@ -169,6 +180,7 @@ void Rigidbody::AddForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) 
         b->applyImpulse(f * mass_, rel);
         break;
     }
+    CapSpin();
 }
 
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
@@ -196,6 +208,7 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
         break;
     }
     }
+    CapSpin();
 }
 
 void Rigidbody::MovePosition(Vec3 p) {
@@ -226,6 +239,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::mass_);
     t.Field("drag", &Rigidbody::drag_);
     t.Field("angularDrag", &Rigidbody::angularDrag_);
+    t.Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity_);
     t.Field("useGravity", &Rigidbody::useGravity_);
     t.Field("isKinematic", &Rigidbody::isKinematic_);
     t.Field("freezeRotationX", &Rigidbody::freezeX_);

@@ -4,6 +4,12 @@
 // code teleports the body. A kinematic body follows its transform (a tool
 // held as a child of the hand) and pushes dynamic bodies without being
 // pushed back.
+//
+// Light, fast bodies are kept in the level: the spin is capped
+// (maxAngularVelocity), a body that moves further in one step than its own
+// inner radius is swept as a sphere against what it would pass through
+// (Bullet's continuous collision detection), and a body that still leaves
+// the level's bounds is put back where it last lay still (PhysicsWorld).
 
 #include "platform/physics/Collision.h"
 #include "platform/reflect/Reflect.h"
@@ -32,6 +38,11 @@ public:
     void SetUseGravity(bool on);
     bool isKinematic() const { return isKinematic_; }
     void SetKinematic(bool on);
+    /// The cap on the spin (radians per second), held after every impulse,
+    /// torque and step. A light body given a large torque impulse turns at
+    /// this speed instead of thousands of radians per second.
+    float maxAngularVelocity() const { return maxAngularVelocity_; }
+    void SetMaxAngularVelocity(float radiansPerSecond);
     /// Frozen rotation about the world axes.
     bool freezeRotationX() const { return freezeX_; }
     bool freezeRotationY() const { return freezeY_; }
@@ -71,10 +82,15 @@ private:
     friend class PhysicsWorld;
     friend struct physics_detail::ColliderAccess;
     void Changed(bool rebuild);
+    /// Holds the Bullet body's spin to maxAngularVelocity.
+    void CapSpin();
     physics_detail::BodySlot* slot_ = nullptr;
     float mass_ = 1.0f;         ///< kg
     float drag_ = 0.0f;         ///< per second
     float angularDrag_ = 0.05f; ///< per second
+    /// rad/s: a bit over a turn per second, as fast as a tossed key or a
+    /// tumbling tool plausibly spins; a swinging body stays well below it.
+    float maxAngularVelocity_ = 7.0f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
     bool freezeX_ = false;
