@@ -23,9 +23,6 @@ namespace {
 const std::set<std::string> kNotYetInTheLevel = {
     "action object kind Animated",
     "action object kind Box",
-    "behaviour SoundBackground",
-    "behaviour SoundDrop",
-    "behaviour Thunder",
     "object ShaftDefeater",
     "reference LosePlayer.NightMare on PlayerRoot/Player/FPSController",
     "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
