@@ -79,7 +79,7 @@ TEST(GameSceneTools, EachToolMovesInTheHandAndSoundsWhileItIsUsed) {
         {"screwdriver", {}, "Escape/Store/ScrewDriver", {0.4f, -2.3f}, "Escape/Hall/BoxBolts/Bolt0",
          {4.51f, 1.01f}, "ScrewDriver", "PlayerSounds/ScrewDriverSound"},
         {"shovel", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.2f}, "Escape/Hall/DigFloor",
-         {5.3f, 8.5f}, "Shovel", "PlayerSounds/ShovelSound"},
+         {5.3f, 6.5f}, "Shovel", "PlayerSounds/ShovelSound"},
         {"pickaxe", {"doorOpened", "pickAxe"}, "Escape/Exit/PickAxeGone", {-2.3f, 14.1f}, "Escape/Exit/AxeWall",
          {1.4f, 13.7f}, "PickAxe", "PlayerSounds/PickAxeSound"},
         {"key", {"getKey1"}, "Escape/Hall/Key1", {2.2f, 8.0f}, "Escape/Hall/MetalDoor", {-0.5f, 11.0f}, "Key",
@@ -139,7 +139,7 @@ const Dig kDigs[] = {
     {"cage door", {}, "Escape/Store/WoodFile", {2.4f, -3.0f}, "Escape/Store/CageDoor", {1.5f, -1.0f},
      "CellPiece(Clone)", {0.0f, -0.8f}, "Escape/Store/DirtHide", {2.4f, -0.5f}},
     {"floor", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.2f}, "Escape/Hall/DigFloor",
-     {5.3f, 8.5f}, "DigDirt(Clone)", {-0.8f, 0.0f}, "Escape/Hall/DirtHide", {5.9f, 3.8f}},
+     {5.3f, 6.5f}, "DigDirt(Clone)", {-0.8f, 0.0f}, "Escape/Hall/DirtHide", {5.9f, 3.8f}},
 };
 
 // Picks up the piece of dirt lying at `heap` from beside it.
@@ -212,7 +212,7 @@ TEST(GameSceneHints, TryingAThingWithoutItsToolShowsItsHintForAWhile) {
         {"Escape/Cell/DigWall", {-1.3f, -2.1f}, "HintCanvas/NeedSpoon"},
         {"Escape/Store/CageDoor", {1.5f, -1.0f}, "HintCanvas/NeedWoodFile"},
         {"Escape/Hall/BoxBolts/Bolt0", {4.51f, 1.01f}, "HintCanvas/NeedScrewDriver"},
-        {"Escape/Hall/WallCage/Bolt0", {4.3f, 7.9f}, "HintCanvas/NeedScrewDriver"},
+        {"Escape/Hall/WallCage/Bolt0", {4.3f, 5.9f}, "HintCanvas/NeedScrewDriver"},
         {"Escape/Hall/MetalDoor", {-0.5f, 11.0f}, "HintCanvas/MetalDoorKey"},
     };
     for (const Try& t : tries) {
@@ -290,7 +290,7 @@ TEST(GameSceneCage, FourBoltsOutTheCageOpensAndSevenBoltsHiddenOnTheBedEndTheirT
     g.Tap(Key::E);
     ASSERT_EQ(g.inventory().Screwdriver, 1);
 
-    g.StandAndLook(4.3f, 8.5f, "Escape/Hall/WallCage");
+    g.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
     g.Hold(Key::E, 1.0f);
     EXPECT_TRUE(g.ColliderOn("Escape/Hall/WallCage")) << "the bolted cage opened";
     auto& cage = g.Action("Escape/Hall/WallCage");
@@ -313,7 +313,7 @@ TEST(GameSceneCage, FourBoltsOutTheCageOpensAndSevenBoltsHiddenOnTheBedEndTheirT
     EXPECT_EQ(g.inventory().Bolt, 8);
     EXPECT_EQ(g.dirt().DirtCount, 0);
 
-    g.StandAndLook(4.3f, 8.5f, "Escape/Hall/WallCage");
+    g.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
     g.Hold(Key::E, 1.0f);
     EXPECT_EQ(g.Pref("screwCage"), 1);
     EXPECT_FALSE(g.ColliderOn("Escape/Hall/WallCage")) << "the open cage still blocks the floor";

@@ -95,7 +95,7 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
     EXPECT_EQ(prefs.GetInt("getShovel", 0), 1);
 
     // The soft floor by the east wall lies under the wall cage.
-    c.StandAndLook(5.3f, 8.5f, "Escape/Hall/DigFloor");
+    c.StandAndLook(5.3f, 6.5f, "Escape/Hall/DigFloor");
     c.Hold(Key::E, 6.0f);
     EXPECT_EQ(prefs.GetInt("digedFloor", 0), 0) << "the shovel reached the floor through the cage";
     c.inventory().Screwdriver = 1; // the cage's bolts are the cage's own test
@@ -107,10 +107,10 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
     }
     c.inventory().Screwdriver = 0;
     c.inventory().Shovel = 1;
-    c.StandAndLook(4.3f, 8.5f, "Escape/Hall/WallCage");
+    c.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
     c.Hold(Key::E, 1.0f);
     ASSERT_FALSE(c.ColliderOn("Escape/Hall/WallCage")) << "the unbolted cage opens by hand";
-    c.StandAndLook(5.3f, 8.5f, "Escape/Hall/DigFloor");
+    c.StandAndLook(5.3f, 6.5f, "Escape/Hall/DigFloor");
     c.Hold(Key::E, 6.0f);
     EXPECT_EQ(prefs.GetInt("digedFloor", 0), 1);
     EXPECT_TRUE(c.Obj("Escape/Hall/DigFloor/Stage5").activeSelf()) << "the hole is open";
