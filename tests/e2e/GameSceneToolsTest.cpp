@@ -181,16 +181,7 @@ TEST(GameSceneSafe, TheCodeFromTheWallOpensTheSafeAndTheSecondKeyIsInside) {
     PreferenceStore& prefs = c.e->prefs();
     SceneObject& door = c.Obj("Escape/Exit/Safe/DoorBlock");
     // The code scratched into the west wall, one figure of strokes per digit.
-    std::string code;
-    for (int digit = 0; digit < 6; ++digit) {
-        std::string strokes;
-        for (char k : std::string("ABCDEFG")) {
-            if (c.Find("Escape/Exit/CodeNote/Digit" + std::to_string(digit) + "/" + k)) {
-                strokes += k;
-            }
-        }
-        code += level_play::Figure(strokes);
-    }
+    std::string code = level_play::ReadTheCode(c);
     ASSERT_EQ(code.find('?'), std::string::npos) << code;
     auto press = [&c](char digit) {
         c.StandAndLook(2.0f, 13.7f, std::string("Escape/Exit/Keypad/Btn") + digit);

@@ -124,4 +124,19 @@ inline char Figure(const std::string& strokes) {
     return '?';
 }
 
+/// The safe's code as it is scratched on the wall of the exit room.
+inline std::string ReadTheCode(const Level& g) {
+    std::string code;
+    for (int digit = 0; digit < 6; ++digit) {
+        std::string strokes;
+        for (char k : std::string("ABCDEFG")) {
+            if (g.Find("Escape/Exit/CodeNote/Digit" + std::to_string(digit) + "/" + k)) {
+                strokes += k;
+            }
+        }
+        code += Figure(strokes);
+    }
+    return code;
+}
+
 } // namespace level_play
