@@ -6,7 +6,7 @@
 
 #include "player/HangedPlayer.h"
 
-#include <cstdio>
+#include "platform/anim/Animator.h"
 
 using namespace platform;
 using gameplay::Play;
@@ -35,11 +35,74 @@ TEST(GameSceneLoseHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlay
     EXPECT_FALSE(hanged.GetComponent<game::HangedPlayer>()->enabled()) << "the swing controls are taken away";
     EXPECT_TRUE(hanged.CompareTag("HangedPlayer"));
 
-    ASSERT_TRUE(g.WaitForLoseScreen(20.0f)) << "no lose screen; enemy at " << g.enemy().transform().position().x << ", " << g.enemy().transform().position().z;
+    ASSERT_TRUE(g.WaitForLoseScreen(20.0f)) << "no lose screen";
     EXPECT_EQ(g.ShownHints(), std::vector<int>{0});
     ASSERT_TRUE(g.WaitForRestart(10.0f));
     EXPECT_TRUE(g.Obj("HangedPlayer").activeInHierarchy()) << "the new attempt starts on the hook again";
     EXPECT_FALSE(g.Obj("PlayerRoot/Player").activeSelf());
+}
+
+// The player's start in the cell, where a restart puts him.
+bool InCell(const SceneObject& player) {
+    Vec3 p = player.transform().position();
+    return p.x > -7.0f && p.x < -0.6f && p.z > -4.0f && p.z < -0.1f;
+}
+
+TEST(GameSceneLoseHints, LeavingTheHookEmptyGivesThePlayerAwayUntilSomethingTakesHisPlace) {
+    Play g(std::vector<const char*>{});
+    // Off the hook at once (the holder's fall, the end of the hanging start's
+    // story); the empty noose is left behind.
+    g.Obj("HangedPlayer").GetComponent<Animator>()->SetTrigger("Fall");
+    ASSERT_TRUE(g.RunUntil(5.0f, [&] { return g.Obj("PlayerRoot/Player").activeSelf(); }));
+    EXPECT_TRUE(g.Obj("PlayerMiss").activeSelf());
+    EXPECT_EQ(g.body().LoseHints, 1);
+
+    // He waits in his cell with nothing in his hands; the enemy looks in
+    // and sees the empty hook.
+    g.Stand(-5.5f, -2.5f);
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never noticed the empty hook";
+    EXPECT_TRUE(g.brain().Alarmed);
+    ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
+    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
+    EXPECT_EQ(g.ShownHints(), std::vector<int>{1});
+    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    EXPECT_FALSE(g.Obj("HangedPlayer").activeSelf()) << "the new attempt starts off the hook";
+    EXPECT_TRUE(InCell(g.player()));
+}
+
+TEST(GameSceneLoseHints, HoldingAToolInTheCellWhileTheEnemyLooksInGetsThePlayerCaughtAtHome) {
+    Play g;
+    g.Take(-5.9f, -1.2f, "Escape/Cell/Spoon");
+    ASSERT_EQ(g.inventory().Spoon, 1);
+    // He stays by the bars with the spoon in his hand.
+    g.Stand(-3.2f, -1.0f);
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never saw him";
+    ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
+    EXPECT_TRUE(InCell(g.enemy())) << "it came in through its door";
+    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
+    EXPECT_EQ(g.ShownHints(), std::vector<int>{2});
+    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    EXPECT_TRUE(InCell(g.player()));
+    EXPECT_FALSE(g.Obj("HangedPlayer").activeSelf());
+}
+
+TEST(GameSceneLoseHints, SteppingIntoTheHallInFrontOfTheEnemyGetsThePlayerCaughtInTheOpen) {
+    Play g({"hookFree", "diggedWall", "sawedDoor"});
+    // The way out through the dug wall and the sawn cage door is open; he
+    // steps into the enemy's way in the hall.
+    SceneObject& enemy = g.enemy();
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.brain().WayIndex == 3; }));
+    g.Run(2.0f);
+    Vec3 f = enemy.transform().forward();
+    Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
+    g.Stand(ahead.x, ahead.z);
+    ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; }));
+    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
+    EXPECT_EQ(g.ShownHints(), std::vector<int>{3});
+    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    EXPECT_TRUE(InCell(g.player())) << "back in the cell";
+    EXPECT_TRUE(g.Obj("Escape/Cell/WallHoleOpen").activeSelf()) << "the wall stays dug";
+    EXPECT_FALSE(g.Obj("Escape/Store/CageDoor").activeSelf()) << "the cage door stays sawn";
 }
 
 } // namespace
