@@ -165,6 +165,10 @@ TEST(GameSceneDirt, EveryDigHasAHidingPlaceTheDirtCanBeCarriedTo) {
         for (SceneObject* heap : heaps) {
             EXPECT_EQ(heap->tag(), "DirtAlarm") << "dirt lying about is evidence";
         }
+        // The tool is put down back where it was found: let go among the
+        // pieces, it would fall between the player's eyes and them.
+        g.StandAndLook(d.toolStand.x, d.toolStand.y, d.target);
+        g.Tap(Key::G);
 
         for (std::size_t i = 0; i < heaps.size(); ++i) {
             SCOPED_TRACE(i);
