@@ -68,6 +68,9 @@ TEST(GameScenePanels, RestartFromThePausePanelStartsAFreshAttempt) {
         const char* mode = desktop ? "desktop" : "phone";
         auto e = FreePlayer(desktop);
         game::GameManager* before = &Manager(*e);
+        // Counted, not told by the manager's address: a fresh one may take the old one's memory.
+        int loads = 0;
+        e->AddSceneLoadedListener([&loads](Engine&) { ++loads; });
         Tap(*e, "Canvas/PauseButton");
         ASSERT_TRUE(before->paused) << mode;
         EXPECT_TRUE(Reachable(*e, "Canvas/Pause/Resume")) << mode;
@@ -75,7 +78,7 @@ TEST(GameScenePanels, RestartFromThePausePanelStartsAFreshAttempt) {
         EXPECT_TRUE(Shown(*e, "Canvas/Loading")) << mode;
         testing_support::RunSeconds(*e, 0.3f);
 
-        ASSERT_NE(&Manager(*e), before) << mode << ": the scene was loaded again";
+        ASSERT_EQ(loads, 1) << mode << ": the scene was loaded again";
         EXPECT_FALSE(Manager(*e).paused) << mode;
         EXPECT_FALSE(Shown(*e, "Canvas/Loading")) << mode;
         EXPECT_FALSE(Shown(*e, "Canvas/Pause")) << mode;
@@ -139,12 +142,13 @@ TEST(GameScenePanels, TheWinScreenLeadsBackToTheMenu) {
 
 TEST(GameScenePanels, TheLoseScreensRestartAnswersAKey) {
     auto e = FreePlayer();
-    game::GameManager* before = &Manager(*e);
+    int loads = 0;
+    e->AddSceneLoadedListener([&loads](Engine&) { ++loads; });
     ByPath(*e, "LoseCanvas/LoseScreen")->SetActive(true);
     Press(*e, Key::Enter);
     EXPECT_TRUE(Shown(*e, "Canvas/Loading"));
     testing_support::RunSeconds(*e, 0.3f);
-    EXPECT_NE(&Manager(*e), before) << "the restart loaded the scene again";
+    EXPECT_EQ(loads, 1) << "the restart loaded the scene again";
 }
 
 TEST(GameScenePanels, SoundSwitchInTheGamesSettingsIsHonouredAtTheNextStart) {
