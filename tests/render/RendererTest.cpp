@@ -6,7 +6,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/graphics/Mesh.h"
 #include "platform/window/Window.h"
-#include "tests/render/XvfbDisplay.h"
+#include "tests/render/WindowedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,36 +24,8 @@ struct Rgb {
     int sum() const { return r + g + b; }
 };
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public render_tests::WindowedTest<kW, kH> {
 protected:
-    static void SetUpTestSuite() {
-        std::string why = render_tests::EnsureDisplay();
-        if (!why.empty()) {
-            skipReason_ = why;
-            return;
-        }
-        WindowOptions o;
-        o.hidden = true;
-        o.vsync = false;
-        o.width = kW;
-        o.height = kH;
-        window_ = new Window(o);
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
-    void SetUp() override {
-        if (!window_) {
-            if (render_tests::XvfbMissing()) {
-                GTEST_SKIP() << skipReason_;
-            }
-            FAIL() << "no display: " << skipReason_;
-        }
-        renderer_ = std::make_unique<Renderer>();
-        target_ = std::make_unique<OffscreenTarget>(kW, kH);
-    }
-
     // A camera at the origin looking along +z at a red unit box 3 units away.
     static FrameView BoxScene(Color colour = {0.9f, 0.1f, 0.1f, 1.0f}) {
         FrameView f;
@@ -89,10 +61,6 @@ protected:
         return n;
     }
 
-    static inline Window* window_ = nullptr;
-    static inline std::string skipReason_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<OffscreenTarget> target_;
     std::vector<std::uint8_t> pixels_;
 };
 
