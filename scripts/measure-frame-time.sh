@@ -1,26 +1,31 @@
 #!/bin/sh
-# Measures the windowed game's frame time for the sandbox scene at 1280x720,
-# drawn by Mesa's software renderer (llvmpipe) on a private Xvfb display:
-# the release build renders FRAMES frames (default 600) without vsync, each
-# frame's real time (simulation, drawing and presenting, GL finished) is
-# recorded, the first 60 are dropped as warm-up, and the median, the 90th
-# percentile and the mean are printed.
+# Measures the game's frame time at 1280x720 drawn by Mesa's software
+# renderer (llvmpipe) on a private Xvfb display, in one run:
+#   1. a clear-and-swap program of the same window size (the floor: what
+#      clearing and presenting a frame costs on this machine), and
+#   2. GameScene with the view flown along a fixed route through the rooms
+#      (tools/render-tour: cell, store, hall, exit and back; the engine's frame,
+#      drawing, presenting, GL finished, no vsync).
+# The first WARMUP frames of each are dropped; the median, the 95th percentile
+# and the ratio of the game's median to the floor's are printed.
 #
-#   scripts/measure-frame-time.sh            print the figures
-#   scripts/measure-frame-time.sh --write    also put them in docs/performance.md
-#                                            under the "Rendering" heading
+#   scripts/measure-frame-time.sh               print the figures
+#   scripts/measure-frame-time.sh --write       also put them in docs/performance.md
+#                                               under the "Rendering" heading
+#   SHOTS=DIR scripts/measure-frame-time.sh     also write a screenshot per stop
 set -eu
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-FRAMES=${FRAMES:-600}
+PER_LEG=${PER_LEG:-120}
 WARMUP=60
-SCENE=${SCENE:-Sandbox}
+SCENE=${SCENE:-GameScene}
+SIZE=1280x720
 WRITE=no
 [ "${1:-}" = "--write" ] && WRITE=yes
 
 command -v Xvfb >/dev/null || { echo "Xvfb is missing: run scripts/install-deps.sh" >&2; exit 1; }
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target unhooked >/dev/null
+cmake --build --preset release -j "$(nproc)" --target unhooked-render-tour >/dev/null
+TOUR=./build/release/tools/unhooked-render-tour
 
 TMP=$(mktemp -d)
 XPID=
@@ -37,41 +42,57 @@ i=0
 while [ ! -s "$TMP/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 [ -s "$TMP/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(head -n1 "$TMP/display")"
-export DISPLAY
+export DISPLAY LIBGL_ALWAYS_SOFTWARE=1
 
-LIBGL_ALWAYS_SOFTWARE=1 ./build/release/unhooked --scene "$SCENE" --size 1280x720 --frames "$FRAMES" \
-    --screenshot "$TMP/shot.png" --frame-times "$TMP/times" \
-    --data-dir "$TMP/data" >/dev/null 2>"$TMP/log" || { cat "$TMP/log" >&2; exit 1; }
+$TOUR --clear-only --scene "$SCENE" --size $SIZE --frames-per-leg "$PER_LEG" \
+    --frame-times "$TMP/clear" --data-dir "$TMP/data" >/dev/null 2>"$TMP/log-clear" || { cat "$TMP/log-clear" >&2; exit 1; }
+SHOTARGS=
+[ -n "${SHOTS:-}" ] && SHOTARGS="--shots $SHOTS"
+# shellcheck disable=SC2086
+$TOUR --scene "$SCENE" --size $SIZE --frames-per-leg "$PER_LEG" $SHOTARGS \
+    --frame-times "$TMP/game" --data-dir "$TMP/data" >/dev/null 2>"$TMP/log" || { cat "$TMP/log" >&2; exit 1; }
 
 RENDERER=$(grep -o 'on llvmpipe[^)]*)' "$TMP/log" | head -n1 | sed 's/^on //')
 [ -n "$RENDERER" ] || RENDERER=$(grep -o 'OpenGL .*' "$TMP/log" | head -n1)
 CORES=$(nproc)
 CPU=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
-tail -n +"$((WARMUP + 1))" "$TMP/times" | sort -n >"$TMP/sorted"
-N=$(wc -l <"$TMP/sorted")
-[ "$N" -gt 0 ] || { echo "no frames were measured" >&2; exit 1; }
-MEDIAN=$(awk -v n="$N" 'NR == int((n + 1) / 2) { printf "%.2f", $1 }' "$TMP/sorted")
-P90=$(awk -v n="$N" 'NR == int(n * 0.9 + 0.999) { printf "%.2f", $1 }' "$TMP/sorted")
-MEAN=$(awk '{ s += $1 } END { printf "%.2f", s / NR }' "$TMP/sorted")
+
+# figures FILE: "median p95 count" of the frames after the warm-up.
+figures() {
+    tail -n +"$((WARMUP + 1))" "$1" | sort -n >"$1.sorted"
+    n=$(wc -l <"$1.sorted")
+    [ "$n" -gt 0 ] || { echo "no frames were measured" >&2; exit 1; }
+    med=$(awk -v n="$n" 'NR == int((n + 1) / 2) { printf "%.2f", $1 }' "$1.sorted")
+    p95=$(awk -v n="$n" 'NR == int(n * 0.95 + 0.999) { printf "%.2f", $1 }' "$1.sorted")
+    echo "$med $p95 $n"
+}
+set -- $(figures "$TMP/game")
+MEDIAN=$1 P95=$2 N=$3
+set -- $(figures "$TMP/clear")
+CMEDIAN=$1 CP95=$2
+RATIO=$(awk -v a="$MEDIAN" -v b="$CMEDIAN" 'BEGIN { printf "%.1f", a / b }')
 FPS=$(awk -v m="$MEDIAN" 'BEGIN { printf "%.0f", 1000 / m }')
 
 SECTION="$TMP/section"
 cat >"$SECTION" <<END
 ## Rendering
 
-\`scripts/measure-frame-time.sh\` (release build): the scene "$SCENE" at 1280x720 in the windowed
-game's frame loop without vsync, drawn by Mesa's software renderer ($RENDERER) on Xvfb,
-$CORES cores ($CPU). $N frames measured after $WARMUP frames of warm-up; a frame is the whole loop
-iteration: input, the engine's frame, drawing, presenting, with GL finished.
+\`scripts/measure-frame-time.sh\` (release build): "$SCENE" at $SIZE, the view flown along a fixed
+route through the rooms (\`tools/render-tour\`: cell, store, hall, hall seen from the east, exit,
+hall seen from the exit), drawn by Mesa's software renderer ($RENDERER) on Xvfb without vsync,
+$CORES cores ($CPU). $N frames measured after $WARMUP frames of warm-up; a frame is the engine's
+frame, collecting and drawing the scene, presenting, with GL finished. The floor is a
+clear-and-swap program of the same window size in the same run.
 
-| frame time | ms |
-|---|---|
-| median | $MEDIAN (about $FPS frames per second) |
-| 90th percentile | $P90 |
-| mean | $MEAN |
+| frame time, ms | median | 95th percentile |
+|---|---|---|
+| GameScene along the route | $MEDIAN (about $FPS frames per second) | $P95 |
+| clear and swap | $CMEDIAN | $CP95 |
+| ratio of the medians | $RATIO | |
 
 END
 cat "$SECTION"
+grep "render tour:" "$TMP/log" >&2 || true
 
 if [ "$WRITE" = yes ]; then
     DOC=docs/performance.md

@@ -28,6 +28,7 @@ void main() {
 }
 )";
 
+// Colours arrive linear (converted once per draw on the CPU).
 // Lights: uLightPosition.w is the kind (0 point, 1 spot, 2 directional);
 // uLightColour is the linear colour times intensity, .w the range;
 // uLightDirection.w the cosine of the cone's half angle, uLightInner the
@@ -50,8 +51,6 @@ uniform vec4 uLightColour[MAX_LIGHTS];
 uniform vec4 uLightDirection[MAX_LIGHTS];
 uniform float uLightInner[MAX_LIGHTS];
 
-vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-
 void main() {
     vec3 toEye = uCameraPosition - vWorld;
     float eyeDistance = length(toEye);
@@ -61,8 +60,8 @@ void main() {
     if (dot(n, v) < 0.0) {
         n = -n;
     }
-    vec3 albedo = toLinear(uColour.rgb);
-    vec3 light = toLinear(uAmbient);
+    vec3 albedo = uColour.rgb;
+    vec3 light = uAmbient;
     vec3 shine = vec3(0.0);
     for (int i = 0; i < uLightCount; ++i) {
         int kind = int(uLightPosition[i].w + 0.5);
@@ -88,13 +87,13 @@ void main() {
         vec3 h = normalize(l + v);
         shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
     }
-    vec3 colour = albedo * light + shine + toLinear(uEmission);
+    vec3 colour = albedo * light + shine + uEmission;
     if (uFogMode == 1) {
         float f = clamp((eyeDistance - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0);
-        colour = mix(colour, toLinear(uFogColour), f);
+        colour = mix(colour, uFogColour, f);
     } else if (uFogMode == 2) {
         float k = uFogParams.z * eyeDistance;
-        colour = mix(toLinear(uFogColour), colour, exp(-k * k));
+        colour = mix(uFogColour, colour, exp(-k * k));
     }
     fragColour = vec4(pow(colour, vec3(1.0 / 2.2)), uColour.a);
 }
@@ -175,20 +174,59 @@ Mat4 ViewProjection(const CameraView& camera, float aspect) {
     return projection * view;
 }
 
+// An sRGB colour (as content writes it) in linear light, for the shader.
+Vec3 Linear(Color c) {
+    return glm::pow(glm::max(Vec3(c), Vec3(0.0f)), Vec3(2.2f));
+}
+
 // How strongly a light reaches a sphere, for choosing the few that shade it.
 float Reach(const LightDraw& light, Vec3 centre, float radius) {
     if (light.kind == LightDraw::Kind::Directional) {
         return light.intensity * 1000.0f;
     }
-    float d = std::max(0.0f, glm::length(light.position - centre) - radius);
+    Vec3 toCentre = centre - light.position;
+    float centreDistance = glm::length(toCentre);
+    float d = std::max(0.0f, centreDistance - radius);
     if (d >= light.range) {
         return 0.0f;
+    }
+    if (light.kind == LightDraw::Kind::Spot && centreDistance > radius) {
+        // Outside the cone: the angle to the sphere's centre is wider than
+        // the cone's half angle and the sphere's own angular radius.
+        float half = Clamp(light.spotAngle * 0.5f, 0.5f, 89.0f) * kDegToRad;
+        float toAxis = std::acos(Clamp(glm::dot(toCentre / centreDistance, NormalizedOrZero(light.direction)), -1.0f, 1.0f));
+        if (toAxis > half + std::asin(Clamp(radius / centreDistance, 0.0f, 1.0f))) {
+            return 0.0f;
+        }
     }
     float x = d / light.range;
     return light.intensity / (1.0f + 25.0f * x * x);
 }
 
 } // namespace
+
+Frustum::Frustum(const Mat4& viewProjection) {
+    // The clip-space planes (Gribb and Hartmann) from the rows of the matrix.
+    Mat4 m = glm::transpose(viewProjection);
+    planes[0] = m[3] + m[0];
+    planes[1] = m[3] - m[0];
+    planes[2] = m[3] + m[1];
+    planes[3] = m[3] - m[1];
+    planes[4] = m[3] + m[2];
+    planes[5] = m[3] - m[2];
+    for (Vec4& p : planes) {
+        p /= std::max(glm::length(Vec3(p)), 1e-12f);
+    }
+}
+
+bool Frustum::Sees(Vec3 centre, float radius) const {
+    for (const Vec4& p : planes) {
+        if (glm::dot(Vec3(p), centre) + p.w < -radius) {
+            return false;
+        }
+    }
+    return true;
+}
 
 Renderer::Renderer(std::unique_ptr<Font> font)
     : font_(font ? std::move(font) : Font::BuiltIn()), meshProgram_("mesh", kMeshVertex, kMeshFragment),
@@ -300,23 +338,22 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
     Mat4 viewProjection = ViewProjection(frame.camera, aspect);
     glUniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(meshProgram_.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
-    glUniform3fv(meshProgram_.Uniform("uAmbient"), 1, glm::value_ptr(Vec3(frame.look.ambient)));
+    glUniform3fv(meshProgram_.Uniform("uAmbient"), 1, glm::value_ptr(Linear(frame.look.ambient)));
     int fogMode = !frame.look.fog ? 0 : frame.look.fogDensity > 0.0f ? 2 : 1;
     glUniform1i(meshProgram_.Uniform("uFogMode"), fogMode);
-    glUniform3fv(meshProgram_.Uniform("uFogColour"), 1, glm::value_ptr(Vec3(frame.look.fogColor)));
+    glUniform3fv(meshProgram_.Uniform("uFogColour"), 1, glm::value_ptr(Linear(frame.look.fogColor)));
     glUniform3f(meshProgram_.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd,
                 frame.look.fogDensity);
 
-    // Solids first; see-through surfaces after them, far to near, without
-    // writing depth so that they never hide each other.
-    struct Pending {
-        const MeshDraw* draw;
-        const GpuMesh* mesh;
-        float distance;
-    };
+    // What the camera can see: each mesh's bounding sphere against the view
+    // frustum. Solids are drawn near to far, so that the depth test throws
+    // away hidden fragments before they are shaded; see-through surfaces
+    // after them, far to near, without writing depth so that they never
+    // hide each other.
+    Frustum frustum(viewProjection);
+    std::vector<Pending> solid;
     std::vector<Pending> transparent;
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    solid.reserve(frame.meshes.size());
     for (const MeshDraw& draw : frame.meshes) {
         if (!draw.geometry || draw.color.w <= 0.0f) {
             continue;
@@ -325,15 +362,26 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
         if (!mesh) {
             continue;
         }
-        if (draw.color.w < 0.999f) {
-            Vec3 centre = Vec3(draw.model * Vec4(mesh->centre, 1.0f));
-            transparent.push_back({&draw, mesh, glm::length(centre - frame.camera.position)});
+        Pending p{&draw, mesh, Vec3(draw.model * Vec4(mesh->centre, 1.0f)), 0.0f, 0.0f};
+        Vec3 axisScale(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
+                       glm::length(Vec3(draw.model[2])));
+        p.radius = mesh->radius * std::max({axisScale.x, axisScale.y, axisScale.z});
+        if (!frustum.Sees(p.centre, p.radius)) {
             continue;
         }
-        DrawMesh(draw, *mesh, frame.lights);
+        // Distance to the sphere's near side: a wall the camera stands beside
+        // counts as near even when its centre is far away.
+        p.distance = std::max(0.0f, glm::length(p.centre - frame.camera.position) - p.radius);
+        (draw.color.w < 0.999f ? transparent : solid).push_back(p);
     }
+    std::sort(solid.begin(), solid.end(), [](const Pending& a, const Pending& b) { return a.distance < b.distance; });
     std::sort(transparent.begin(), transparent.end(),
               [](const Pending& a, const Pending& b) { return a.distance > b.distance; });
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const Pending& p : solid) {
+        DrawMesh(p, frame.lights);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -344,25 +392,23 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     for (const Pending& p : transparent) {
-        DrawMesh(*p.draw, *p.mesh, frame.lights);
+        DrawMesh(p, frame.lights);
     }
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    lastDrawCount_ = static_cast<int>(solid.size() + transparent.size());
 }
 
-void Renderer::DrawMesh(const MeshDraw& draw, const GpuMesh& mesh, const std::vector<LightDraw>& lights) {
-    Vec3 centre = Vec3(draw.model * Vec4(mesh.centre, 1.0f));
-    Vec3 axisScale(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
-                   glm::length(Vec3(draw.model[2])));
-    float radius = mesh.radius * std::max({axisScale.x, axisScale.y, axisScale.z});
-
-    // The strongest few lights that reach this object.
+void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) {
+    const MeshDraw& draw = *p.draw;
+    // The strongest few lights that reach this object; the fragment shader
+    // loops over these only.
     std::array<std::pair<float, const LightDraw*>, kMaxLightsPerObject> chosen{};
     int count = 0;
     for (const LightDraw& light : lights) {
-        float reach = Reach(light, centre, radius);
+        float reach = Reach(light, p.centre, p.radius);
         if (reach <= 0.0f) {
             continue;
         }
@@ -384,25 +430,27 @@ void Renderer::DrawMesh(const MeshDraw& draw, const GpuMesh& mesh, const std::ve
         auto k = static_cast<std::size_t>(i);
         float kind = l.kind == LightDraw::Kind::Point ? 0.0f : l.kind == LightDraw::Kind::Spot ? 1.0f : 2.0f;
         position[k] = Vec4(l.position, kind);
-        Vec3 linear = glm::pow(glm::max(Vec3(l.color), Vec3(0.0f)), Vec3(2.2f));
-        colour[k] = Vec4(linear * std::max(l.intensity, 0.0f), l.range);
+        colour[k] = Vec4(Linear(l.color) * std::max(l.intensity, 0.0f), l.range);
         float half = Clamp(l.spotAngle * 0.5f, 0.5f, 89.0f) * kDegToRad;
         direction[k] = Vec4(NormalizedOrZero(l.direction), std::cos(half));
         inner[k] = std::cos(half * 0.8f);
     }
     glUniform1i(meshProgram_.Uniform("uLightCount"), count);
-    glUniform4fv(meshProgram_.Uniform("uLightPosition"), kMaxLightsPerObject, glm::value_ptr(position[0]));
-    glUniform4fv(meshProgram_.Uniform("uLightColour"), kMaxLightsPerObject, glm::value_ptr(colour[0]));
-    glUniform4fv(meshProgram_.Uniform("uLightDirection"), kMaxLightsPerObject, glm::value_ptr(direction[0]));
-    glUniform1fv(meshProgram_.Uniform("uLightInner"), kMaxLightsPerObject, inner.data());
+    if (count > 0) {
+        glUniform4fv(meshProgram_.Uniform("uLightPosition"), count, glm::value_ptr(position[0]));
+        glUniform4fv(meshProgram_.Uniform("uLightColour"), count, glm::value_ptr(colour[0]));
+        glUniform4fv(meshProgram_.Uniform("uLightDirection"), count, glm::value_ptr(direction[0]));
+        glUniform1fv(meshProgram_.Uniform("uLightInner"), count, inner.data());
+    }
 
     glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));
     glUniformMatrix4fv(meshProgram_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(draw.model));
     glUniformMatrix3fv(meshProgram_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4fv(meshProgram_.Uniform("uColour"), 1, glm::value_ptr(draw.color));
-    glUniform3fv(meshProgram_.Uniform("uEmission"), 1, glm::value_ptr(draw.emission));
-    glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    Vec3 albedo = Linear(draw.color);
+    glUniform4f(meshProgram_.Uniform("uColour"), albedo.x, albedo.y, albedo.z, draw.color.w);
+    glUniform3fv(meshProgram_.Uniform("uEmission"), 1, glm::value_ptr(Linear(Color(draw.emission, 1.0f))));
+    glBindVertexArray(p.mesh->vao);
+    glDrawElements(GL_TRIANGLES, p.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
 }
 
 GLuint Renderer::FaceTexture(const FontFace& face) {

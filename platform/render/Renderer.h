@@ -12,12 +12,21 @@
 #include "platform/render/FrameView.h"
 #include "platform/render/GlProgram.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace platform {
+
+/// The six planes of a camera's view volume, for skipping what it cannot see.
+struct Frustum {
+    explicit Frustum(const Mat4& viewProjection);
+    /// Whether a sphere is at least partly inside.
+    bool Sees(Vec3 centre, float radius) const;
+    std::array<Vec4, 6> planes;
+};
 
 class Renderer {
 public:
@@ -37,6 +46,8 @@ public:
     static std::vector<std::uint8_t> ReadPixels(int width, int height);
 
     Font& font() { return *font_; }
+    /// Meshes drawn by the last Render (after culling what the camera cannot see).
+    int lastDrawCount() const { return lastDrawCount_; }
     /// Drops the GPU copies of meshes (a scene was unloaded).
     void ForgetMeshes();
 
@@ -50,9 +61,17 @@ private:
         Vec3 centre{0.0f};
         float radius = 0.0f;
     };
+    // A mesh that survived culling, with its world bounding sphere.
+    struct Pending {
+        const MeshDraw* draw;
+        const GpuMesh* mesh;
+        Vec3 centre;
+        float radius;
+        float distance;
+    };
     const GpuMesh* Upload(const MeshGeometry& geometry);
     void DrawScene(const FrameView& frame, int width, int height);
-    void DrawMesh(const MeshDraw& draw, const GpuMesh& mesh, const std::vector<LightDraw>& lights);
+    void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights);
     void DrawInterface(const FrameView& frame, int width, int height);
     GLuint FaceTexture(const FontFace& face);
 
@@ -65,6 +84,7 @@ private:
     GLuint discTexture_ = 0;
     GLuint uiVao_ = 0;
     GLuint uiVbo_ = 0;
+    int lastDrawCount_ = 0;
 };
 
 /// A framebuffer of its own (colour and depth) for screenshots and tests, so

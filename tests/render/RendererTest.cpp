@@ -85,6 +85,24 @@ TEST_F(RendererTest, ObjectAppearsWhereTheCameraLooksAndNowhereElse) {
     EXPECT_GT(At(kW / 4, kH / 2).r, 100);
 }
 
+TEST_F(RendererTest, MeshesOutsideTheViewAreSkippedAndOnesReachingIntoItAreDrawn) {
+    FrameView f = BoxScene();
+    // Behind the camera, far off to the left, and beyond the far clip: culled.
+    f.meshes.push_back({&Box(), Compose({0, 0, -3}, Identity(), Vec3(1.0f)), {0, 1, 0, 1}, {}});
+    f.meshes.push_back({&Box(), Compose({-40, 0, 3}, Identity(), Vec3(1.0f)), {0, 1, 0, 1}, {}});
+    f.meshes.push_back({&Box(), Compose({0, 0, 900}, Identity(), Vec3(1.0f)), {0, 1, 0, 1}, {}});
+    // A long wall whose centre is out of view but whose end reaches into it.
+    f.meshes.push_back({&Box(), Compose({-12, -1.2f, 6}, Identity(), Vec3(24.0f, 0.5f, 0.5f)), {0, 0, 1, 1}, {}});
+    Draw(f);
+    EXPECT_EQ(renderer_->lastDrawCount(), 2);
+    EXPECT_GT(Centre().r, 100) << "the box ahead is drawn";
+    int wall = 0;
+    for (int x = 0; x < kW / 2; ++x) {
+        wall += At(x, kH / 2 - 40).b > 40 ? 1 : 0;
+    }
+    EXPECT_GT(wall, 20) << "the wall reaching in from the left shows";
+}
+
 TEST_F(RendererTest, LightsBrightenOnlyWhatTheyReach) {
     struct Case {
         const char* name;

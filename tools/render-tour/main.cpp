@@ -1,0 +1,188 @@
+// unhooked-render-tour: the renderer's benchmark and the rooms' screenshots.
+//
+// Loads a scene in a real window (no vsync), lets it run on the fixed frame
+// time, and flies the view along a fixed route through the prison's rooms:
+// every frame is the whole game frame (the engine's frame, collecting and
+// drawing the scene, presenting, GL finished) with the view put at the
+// route's pose. Each frame's time goes to --frame-times; at each stop of the
+// route a PNG can be written (--shots DIR). --clear-only runs the same
+// window and frame count but only clears and presents: the floor the
+// renderer is measured against.
+
+#include "app/AppOptions.h"
+#include "app/Runners.h"
+
+#include "platform/graphics/Screen.h"
+#include "platform/render/PngWriter.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SceneView.h"
+#include "platform/scene/ContentLibrary.h"
+#include "platform/scene/Engine.h"
+#include "platform/window/Window.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One stop of the route: where the eye is and where it looks (world units,
+// degrees of yaw about y from +z toward +x, degrees of pitch downward).
+struct Stop {
+    const char* name;
+    platform::Vec3 eye;
+    float yaw;
+    float pitch;
+};
+
+// Through the level of GameScene: the cell, the store, the hall (with the
+// enemy on its round), the exit corridor, and back into the hall.
+const std::vector<Stop> kRoute = {
+    {"cell", {-5.6f, 1.6f, -3.4f}, 50.0f, 8.0f},
+    {"store", {0.2f, 1.6f, -3.4f}, 60.0f, 8.0f},
+    {"hall", {-5.5f, 1.6f, 3.0f}, 45.0f, 5.0f},
+    {"hall-east", {5.5f, 1.6f, 3.5f}, -30.0f, 5.0f},
+    {"exit", {-0.5f, 1.6f, 12.6f}, 0.0f, 5.0f},
+    {"hall-back", {0.0f, 1.6f, 11.0f}, 180.0f, 8.0f},
+};
+
+platform::Quat Look(float yaw, float pitch) {
+    using platform::kDegToRad;
+    return glm::angleAxis(yaw * kDegToRad, platform::Vec3(0, 1, 0)) *
+           glm::angleAxis(pitch * kDegToRad, platform::Vec3(1, 0, 0));
+}
+
+int Usage() {
+    std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
+               "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
+               "                            [--data-dir DIR]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    app::AppOptions options;
+    options.scene = "GameScene";
+    std::string frameTimes;
+    std::string shots;
+    bool clearOnly = false;
+    int perLeg = 90;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--scene") {
+            options.scene = next();
+        } else if (a == "--size") {
+            if (std::sscanf(next().c_str(), "%dx%d", &options.width, &options.height) != 2) {
+                return Usage();
+            }
+        } else if (a == "--frames-per-leg") {
+            perLeg = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--frame-times") {
+            frameTimes = next();
+        } else if (a == "--shots") {
+            shots = next();
+        } else if (a == "--clear-only") {
+            clearOnly = true;
+        } else if (a == "--data-dir") {
+            options.dataDir = next();
+        } else {
+            return Usage();
+        }
+    }
+
+    std::unique_ptr<platform::Engine> engine;
+    try {
+        engine = app::MakeEngine(options);
+    } catch (const platform::ContentError& e) {
+        std::fprintf(stderr, "unhooked-render-tour: %s\n", e.what());
+        return 2;
+    }
+    platform::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.vsync = false;
+    wo.title = "Unhooked render tour";
+    platform::Window window(wo);
+    platform::Renderer renderer;
+    engine->Require<platform::Screen>().SetSize(window.width(), window.height());
+    try {
+        engine->LoadSceneNow(options.scene);
+    } catch (const platform::ContentError& e) {
+        std::fprintf(stderr, "unhooked-render-tour: %s\n", e.what());
+        return 2;
+    }
+    if (!shots.empty()) {
+        std::filesystem::create_directories(shots);
+    }
+    std::ofstream times;
+    if (!frameTimes.empty()) {
+        times.open(frameTimes);
+    }
+
+    const float dt = 1.0f / 60.0f;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    double engineMs = 0.0;
+    double drawnMeshes = 0.0;
+    long frames = 0;
+    const int w = window.width();
+    const int h = window.height();
+    for (std::size_t leg = 0; leg < kRoute.size(); ++leg) {
+        const Stop& from = kRoute[leg];
+        const Stop& to = kRoute[(leg + 1) % kRoute.size()];
+        for (int f = 0; f < perLeg; ++f) {
+            // The first third of a leg holds the stop's view, the rest walks on.
+            float t = std::clamp((static_cast<float>(f) / static_cast<float>(perLeg) - 0.33f) / 0.67f, 0.0f, 1.0f);
+            window.PumpEvents(engine->input(), dt);
+            if (window.closeRequested()) {
+                return 1;
+            }
+            if (clearOnly) {
+                glViewport(0, 0, w, h);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            } else {
+                Clock::time_point engineStart = Clock::now();
+                engine->RunFrame(dt);
+                engineMs += std::chrono::duration<double, std::milli>(Clock::now() - engineStart).count();
+                platform::FrameView frame = platform::CollectFrame(*engine);
+                frame.hasCamera = true;
+                frame.camera.position = glm::mix(from.eye, to.eye, t);
+                frame.camera.rotation = glm::slerp(Look(from.yaw, from.pitch), Look(to.yaw, to.pitch), t);
+                frame.ui.clear();
+                renderer.Render(frame, w, h);
+                drawnMeshes += renderer.lastDrawCount();
+                if (!shots.empty() && f == perLeg / 4) {
+                    std::vector<std::uint8_t> pixels = platform::Renderer::ReadPixels(w, h);
+                    std::string file = shots + "/" + from.name + ".png";
+                    if (!platform::WritePng(file, w, h, pixels, true)) {
+                        std::fprintf(stderr, "unhooked-render-tour: cannot write %s\n", file.c_str());
+                        return 1;
+                    }
+                }
+            }
+            window.Present();
+            glFinish();
+            Clock::time_point now = Clock::now();
+            if (times) {
+                times << std::chrono::duration<double, std::milli>(now - last).count() << '\n';
+            }
+            last = now;
+            ++frames;
+        }
+    }
+    if (!clearOnly && frames > 0) {
+        std::fprintf(stderr, "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame\n",
+                     frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames));
+    }
+    return 0;
+}
