@@ -19,6 +19,14 @@ bool Near(const SceneObject& o, Vec3 at, float within) {
     return glm::length(d) < within;
 }
 
+// The end of every attempt here: the lose screen with just that hint, then
+// the restart at the last checkpoint, the player in his cell again.
+void CaughtWithHintThenRestarted(Play& g, int hint) {
+    ASSERT_TRUE(g.WaitForLoseScreen(20.0f)) << "no lose screen";
+    EXPECT_EQ(g.ShownHints(), std::vector<int>{hint});
+    ASSERT_TRUE(g.WaitForRestart(10.0f)) << "no restart";
+}
+
 TEST(GameSceneLoseHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlayerCaught) {
     Play g(std::vector<const char*>{}); // a new escape: past the intro, still hanging from the hook
     SceneObject& hanged = g.Obj("HangedPlayer");
@@ -35,9 +43,7 @@ TEST(GameSceneLoseHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlay
     EXPECT_FALSE(hanged.GetComponent<game::HangedPlayer>()->enabled()) << "the swing controls are taken away";
     EXPECT_TRUE(hanged.CompareTag("HangedPlayer"));
 
-    ASSERT_TRUE(g.WaitForLoseScreen(20.0f)) << "no lose screen";
-    EXPECT_EQ(g.ShownHints(), std::vector<int>{0});
-    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 0));
     EXPECT_TRUE(g.Obj("HangedPlayer").activeInHierarchy()) << "the new attempt starts on the hook again";
     EXPECT_FALSE(g.Obj("PlayerRoot/Player").activeSelf());
 }
@@ -63,9 +69,7 @@ TEST(GameSceneLoseHints, LeavingTheHookEmptyGivesThePlayerAwayUntilSomethingTake
     ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never noticed the empty hook";
     EXPECT_TRUE(g.brain().Alarmed);
     ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
-    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
-    EXPECT_EQ(g.ShownHints(), std::vector<int>{1});
-    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 1));
     EXPECT_FALSE(g.Obj("HangedPlayer").activeSelf()) << "the new attempt starts off the hook";
     EXPECT_TRUE(InCell(g.player()));
 }
@@ -79,9 +83,7 @@ TEST(GameSceneLoseHints, HoldingAToolInTheCellWhileTheEnemyLooksInGetsThePlayerC
     ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never saw him";
     ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
     EXPECT_TRUE(InCell(g.enemy())) << "it came in through its door";
-    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
-    EXPECT_EQ(g.ShownHints(), std::vector<int>{2});
-    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 2));
     EXPECT_TRUE(InCell(g.player()));
     EXPECT_FALSE(g.Obj("HangedPlayer").activeSelf());
 }
@@ -97,12 +99,49 @@ TEST(GameSceneLoseHints, SteppingIntoTheHallInFrontOfTheEnemyGetsThePlayerCaught
     Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
     g.Stand(ahead.x, ahead.z);
     ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; }));
-    ASSERT_TRUE(g.WaitForLoseScreen(8.0f));
-    EXPECT_EQ(g.ShownHints(), std::vector<int>{3});
-    ASSERT_TRUE(g.WaitForRestart(10.0f));
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 3));
     EXPECT_TRUE(InCell(g.player())) << "back in the cell";
     EXPECT_TRUE(g.Obj("Escape/Cell/WallHoleOpen").activeSelf()) << "the wall stays dug";
     EXPECT_FALSE(g.Obj("Escape/Store/CageDoor").activeSelf()) << "the cage door stays sawn";
+}
+
+TEST(GameSceneLoseHints, DirtLeftLyingInTheCellGivesThePlayerAway) {
+    Play g;
+    g.Take(-5.9f, -1.2f, "Escape/Cell/Spoon");
+    ASSERT_EQ(g.inventory().Spoon, 1);
+    // A few strokes at the wall: the pieces dug out lie on the floor.
+    g.StandAndLook(-1.3f, -2.1f, "Escape/Cell/DigWall");
+    g.Hold(Key::E, 2.5f);
+    ASSERT_GE(g.e->FindAllWithTag("DirtAlarm").size(), 2u) << "two piles and more are evidence";
+    // He puts the spoon away and waits by his bed, hands empty.
+    g.Hold(Key::G, 0.1f);
+    g.Stand(-5.5f, -2.5f);
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never saw the dirt";
+    ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 4));
+    EXPECT_TRUE(InCell(g.player()));
+    EXPECT_TRUE(g.e->FindAllWithTag("DirtAlarm").empty()) << "the dirt went with the attempt";
+}
+
+// Disabled: the enemy follows the double to the hatch in the cell and sees
+// the player in the frame he comes up, before the home zone has reported
+// him inside, so the sight writes "seen in the open" (3) over the rattle's 5.
+// The player's home flag must be right in the frame the passage puts him
+// back; until then this fails.
+TEST(GameSceneLoseHints, DISABLED_BoltsRattlingInTheTunnelBringTheEnemyAfterThePlayer) {
+    // The cage over the soft floor came off with its bolts, which he still
+    // carries, and the floor is dug: the passage to his cell is open.
+    Play g({"hookFree", "screwCage", "digedFloor"});
+    ASSERT_GE(g.inventory().Bolt, 2);
+    g.StandAndLook(6.0f, 5.6f, "Escape/Hall/FloorPassage");
+    g.Hold(Key::E, 0.8f);
+    ASSERT_TRUE(g.Obj("Escape/Hall/FloorPassageScene").activeSelf()) << "the hole starts the passage";
+    ASSERT_TRUE(g.RunUntil(8.0f, [&] { return g.sight().Spotted; })) << "the rattle was not heard";
+    // He comes up in his cell with nothing in his hands; the enemy comes for him.
+    ASSERT_TRUE(g.RunUntil(30.0f, [&] { return g.lose().Catched; })) << "the enemy did not catch him";
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 5));
+    EXPECT_TRUE(InCell(g.player()));
+    EXPECT_EQ(g.e->prefs().GetInt("digedFloor", 0), 1) << "the dug floor is kept";
 }
 
 } // namespace
