@@ -159,6 +159,11 @@ TEST(GameSceneDirt, EveryDigHasAHidingPlaceTheDirtCanBeCarriedTo) {
         g.Tap(Key::E);
         g.StandAndLook(d.targetStand.x, d.targetStand.y, d.target);
         g.Hold(Key::E, 6.0f);
+        if (SceneObject* debris = g.Find(std::string(d.target) + "/Stage5/Debris0")) {
+            // Bits of the broken wall spring off into the cell as it opens.
+            Vec3 rest = g.Obj(d.target).transform().position() + Vec3(-0.2f, 0.55f, -0.3f);
+            EXPECT_GT(Flat(debris->transform().position(), rest), 0.05f) << "the debris only dropped";
+        }
         std::vector<SceneObject*> heaps = Named(*g.e, d.piece);
         ASSERT_EQ(heaps.size(), 5u) << "a dig of four steps and its finish leaves five pieces";
         EXPECT_EQ(g.dirt().DirtCount, 5);
