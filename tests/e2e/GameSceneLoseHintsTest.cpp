@@ -123,6 +123,30 @@ TEST(GameSceneLoseHints, DirtLeftLyingInTheCellGivesThePlayerAway) {
     EXPECT_TRUE(g.e->FindAllWithTag("DirtAlarm").empty()) << "the dirt went with the attempt";
 }
 
+TEST(GameSceneLoseHints, ThePickaxeIsTheLastThingHeardWhenTheEnemyComesForThePlayer) {
+    // One long attempt: off the hook, the empty noose left behind; then at
+    // the far end of the prison the pickaxe on the wall; then back home with
+    // empty hands. The enemy comes to look at the noise, goes back to its
+    // round and sees the empty hook: the blow was the last thing that gave
+    // the player away.
+    Play g(std::vector<const char*>{});
+    g.Obj("HangedPlayer").GetComponent<Animator>()->SetTrigger("Fall");
+    ASSERT_TRUE(g.RunUntil(5.0f, [&] { return g.Obj("PlayerRoot/Player").activeSelf(); }));
+    g.StandAndLook(-2.3f, 14.1f, "Escape/Exit/AxeBox");
+    g.Hold(Key::E, 1.0f);
+    g.Take(-2.3f, 14.1f, "Escape/Exit/PickAxe");
+    ASSERT_EQ(g.inventory().PickAxe, 1);
+    g.StandAndLook(1.4f, 13.7f, "Escape/Exit/AxeWall");
+    g.Hold(Key::E, 0.7f);
+    ASSERT_EQ(g.body().LoseHints, 6) << "the blow was heard";
+    g.Stand(-5.5f, -2.5f);
+    g.Hold(Key::G, 0.1f); // the pickaxe put away
+    ASSERT_TRUE(g.RunUntil(90.0f, [&] { return g.sight().Spotted; })) << "the enemy never noticed anything";
+    ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 6));
+    EXPECT_TRUE(InCell(g.player()));
+}
+
 // Disabled: the enemy follows the double to the hatch in the cell and sees
 // the player in the frame he comes up, before the home zone has reported
 // him inside, so the sight writes "seen in the open" (3) over the rattle's 5.
