@@ -33,7 +33,17 @@ struct AppOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    /// The escape bot plays (app/Autoplay.h): "escape", or "lose:N" for a
+    /// failure run that gets caught for the cause of lose hint N.
+    std::optional<std::string> autoplay;
+    /// The bot's route file; default content/routes/escape.json.
+    std::string route;
+    /// Whether --scene was given (the bot starts in GameScene otherwise).
+    bool sceneGiven = false;
 };
+
+/// The lose hint of a failure run ("lose:3" gives 3), or none for an escape.
+std::optional<int> AutoplayLoseHint(const AppOptions& options);
 
 /// A bad command line; the message says what is wrong.
 class UsageError : public std::runtime_error {

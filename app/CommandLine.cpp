@@ -52,9 +52,26 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--scene") {
             o.scene = value();
+            o.sceneGiven = true;
             if (o.scene.empty()) {
                 throw UsageError("--scene needs a scene name or file");
             }
+        } else if (a == "--autoplay") {
+            // An optional mode follows: "escape" or "lose:N".
+            o.autoplay = "escape";
+            if (i + 1 < args.size() && (args[i + 1] == "escape" || args[i + 1].starts_with("lose:"))) {
+                o.autoplay = args[++i];
+                if (o.autoplay != "escape") {
+                    std::string n = o.autoplay->substr(5);
+                    int hint = -1;
+                    auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), hint);
+                    if (ec != std::errc() || ptr != n.data() + n.size() || hint < 0 || hint > 6) {
+                        throw UsageError("--autoplay: \"" + *o.autoplay + "\" is not lose:0 to lose:6");
+                    }
+                }
+            }
+        } else if (a == "--route") {
+            o.route = value();
         } else if (a == "--controls") {
             std::string c = value();
             if (c != "touch" && c != "desktop") {
@@ -109,7 +126,17 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (o.headless && !o.screenshot.empty()) {
         throw UsageError("--screenshot renders, so it cannot be combined with --headless");
     }
+    if (o.autoplay && !o.sceneGiven) {
+        o.scene = "GameScene";
+    }
     return o;
+}
+
+std::optional<int> AutoplayLoseHint(const AppOptions& options) {
+    if (!options.autoplay || !options.autoplay->starts_with("lose:")) {
+        return std::nullopt;
+    }
+    return std::stoi(options.autoplay->substr(5));
 }
 
 std::string HelpText() {
@@ -134,6 +161,11 @@ Options:
   --data-dir DIR         where the preference store lives (default
                          $XDG_DATA_HOME/unhooked or ~/.local/share/unhooked)
   --content DIR          the content folder (default: the one built in)
+  --autoplay [lose:N]    the escape bot plays GameScene with the player's inputs,
+                         from the stored checkpoints to the win screen (headless
+                         or in the window); lose:N plays until caught for the
+                         cause of lose hint N (0 to 6)
+  --route FILE           the bot's route (default content/routes/escape.json)
   --report               print a JSON summary at exit (headless or windowed)
   --screenshot FILE.png  render (see --frames, default 120), save a PNG, quit
   --size WxH             window size (default 1280x720)

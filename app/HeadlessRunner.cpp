@@ -1,3 +1,4 @@
+#include "app/Autoplay.h"
 #include "app/Report.h"
 #include "app/Runners.h"
 
@@ -45,12 +46,14 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options) {
 int RunHeadless(const AppOptions& options) {
     std::unique_ptr<platform::Engine> engine;
     platform::InputScript script;
+    std::unique_ptr<Autoplay> bot;
     bool haveScript = !options.inputScript.empty();
     try {
         engine = MakeEngine(options);
         if (haveScript) {
             script = platform::InputScript::Load(options.inputScript);
         }
+        bot = MakeAutoplay(options, *engine);
         engine->LoadSceneNow(options.scene);
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
@@ -61,22 +64,31 @@ int RunHeadless(const AppOptions& options) {
     if (options.frames) {
         frames = *options.frames;
     } else {
-        double seconds = options.seconds.value_or(10.0);
+        double seconds = options.seconds.value_or(bot ? kAutoplaySeconds : 10.0);
         frames = static_cast<long>(std::llround(seconds / dt));
     }
     for (long i = 0; i < frames && !engine->quitRequested(); ++i) {
         if (haveScript) {
             script.FeedFrame(engine->input(), dt);
         }
+        if (bot) {
+            bot->Feed(*engine, dt);
+            if (bot->finished()) {
+                break;
+            }
+        }
         engine->RunFrame(dt);
     }
     // What the run changed in the store reaches the disk, as when a player
     // closes the game: the menu's wipe and the wipe key flush nothing themselves.
     engine->prefs().Flush();
-    if (options.report) {
-        std::cout << MakeReport(*engine).dump(2) << std::endl;
+    if (bot) {
+        bot->Finish();
     }
-    return 0;
+    if (options.report) {
+        std::cout << MakeReport(*engine, bot.get()).dump(2) << std::endl;
+    }
+    return bot ? bot->exitCode() : 0;
 }
 
 } // namespace app

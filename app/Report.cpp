@@ -1,5 +1,7 @@
 #include "app/Report.h"
 
+#include "app/Autoplay.h"
+
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Engine.h"
 
@@ -29,7 +31,7 @@ nlohmann::json TaggedObject(platform::Engine& engine, const char* tag) {
 }
 } // namespace
 
-nlohmann::json MakeReport(platform::Engine& engine) {
+nlohmann::json MakeReport(platform::Engine& engine, const Autoplay* bot) {
     nlohmann::json r;
     r["scene"] = engine.sceneName();
     r["sceneIndex"] = engine.sceneIndex();
@@ -41,6 +43,11 @@ nlohmann::json MakeReport(platform::Engine& engine) {
     r["player"] = TaggedObject(engine, "Player");
     r["enemy"] = TaggedObject(engine, "Enemy");
     r["objects"] = engine.AllObjects().size();
+    if (bot) {
+        r["autoplay"] = bot->outcome().ToJson();
+        r["autoplay"]["route"] = bot->route().file.string();
+        r["autoplay"]["mode"] = bot->mode();
+    }
     return r;
 }
 

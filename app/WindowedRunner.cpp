@@ -2,6 +2,7 @@
 // OpenGL renderer, sound through the SDL audio device, and the screenshot
 // mode (render a number of frames, write a PNG, quit).
 
+#include "app/Autoplay.h"
 #include "app/Report.h"
 #include "app/Runners.h"
 
@@ -62,7 +63,7 @@ std::optional<std::ofstream> OpenFrameTimes(const AppOptions& options) {
 }
 
 int Screenshot(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
-               const AppOptions& options, platform::InputScript* script) {
+               const AppOptions& options, platform::InputScript* script, Autoplay* bot) {
     // Frames of the fixed frame time, so that a screenshot shows the same
     // moment on every machine; drawn off screen at the asked size.
     platform::OffscreenTarget target(options.width, options.height);
@@ -79,6 +80,9 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
         if (script) {
             // A scripted moment: a finger on the joystick, a chase under way.
             script->FeedFrame(engine.input(), options.dt);
+        }
+        if (bot) {
+            bot->Feed(engine, options.dt);
         }
         engine.RunFrame(options.dt);
         target.Bind();
@@ -104,7 +108,7 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
 }
 
 int Play(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
-         const AppOptions& options) {
+         const AppOptions& options, Autoplay* bot) {
     std::optional<std::ofstream> times = OpenFrameTimes(options);
     FrameClock clock;
     float dt = 0.0f;
@@ -116,6 +120,10 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         int w = window.width();
         int h = window.height();
         engine.Require<platform::Screen>().SetSize(w, h);
+        if (bot) {
+            // The demo: the bot plays; once it is done the game stays as it left it.
+            bot->Feed(engine, dt);
+        }
         engine.RunFrame(dt);
         window.ApplyCursor(engine.input().cursor());
         renderer.Render(platform::CollectFrame(engine), w, h);
@@ -136,8 +144,10 @@ int RunWindowed(const AppOptions& options) {
     const bool screenshot = !options.screenshot.empty();
     std::unique_ptr<platform::Engine> engine;
     std::optional<platform::InputScript> script;
+    std::unique_ptr<Autoplay> bot;
     try {
         engine = MakeEngine(options);
+        bot = MakeAutoplay(options, *engine);
         if (!options.inputScript.empty()) {
             script = platform::InputScript::Load(options.inputScript);
         }
@@ -172,12 +182,15 @@ int RunWindowed(const AppOptions& options) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
     }
-    int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr)
-                          : Play(*engine, window, renderer, options);
+    int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr, bot.get())
+                          : Play(*engine, window, renderer, options, bot.get());
     // Closing the window keeps what the session changed (a wipe included).
     engine->prefs().Flush();
+    if (bot) {
+        bot->Finish();
+    }
     if (options.report) {
-        std::printf("%s\n", MakeReport(*engine).dump(2).c_str());
+        std::printf("%s\n", MakeReport(*engine, bot.get()).dump(2).c_str());
     }
     if (auto* mixer = engine->Service<platform::Mixer>()) {
         // Stop the device's thread before the engine and its clips go away.

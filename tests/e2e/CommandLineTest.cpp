@@ -2,6 +2,7 @@
 // the exit codes of bad command lines and bad content.
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/GameProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,28 +14,8 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-// Runs the game with arguments that the tests write themselves.
-Result RunGame(const std::string& args) {
-    std::string cmd = std::string(UNHOOKED_BINARY) + " " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        return r;
-    }
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = testing_support::GameResult;
+using testing_support::RunGame;
 
 TEST(CommandLine, HelpDescribesEveryOption) {
     Result r = RunGame("--help");

@@ -1,0 +1,1205 @@
+#include "app/Autoplay.h"
+
+#include "app/AppOptions.h"
+
+#include "interaction/PlayerViewRay.h"
+
+#include "platform/graphics/Screen.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace app {
+
+using platform::Engine;
+using platform::Key;
+using platform::SceneObject;
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+constexpr std::array<const char*, 15> kCheckpointKeys = {
+    "hookFree", "coverBody", "diggedWall", "getWoodFile", "screwDriver", "sawedDoor", "getShovel", "screwCage",
+    "digedFloor", "getKey1", "doorOpened", "pickAxe", "digedSafe", "getKey2", "boltDroped"};
+
+// A target that has not once been usable in this long never will be.
+constexpr double kNeverUsable = 10.0;
+
+constexpr float kPi = 3.14159265f;
+float Degrees(float radians) { return radians * 180.0f / kPi; }
+float Wrap(float deg) {
+    while (deg > 180.0f) {
+        deg -= 360.0f;
+    }
+    while (deg < -180.0f) {
+        deg += 360.0f;
+    }
+    return deg;
+}
+float YawOf(Vec3 d) { return Degrees(std::atan2(d.x, d.z)); }
+float PitchOf(Vec3 d) { return Degrees(std::asin(std::clamp(-d.y, -1.0f, 1.0f))); }
+Vec2 Flat(Vec3 v) { return {v.x, v.z}; }
+
+bool IsUsableTag(const std::string& tag) {
+    return tag == "Throwing" || tag == "ActionObject" || tag == "Tools" || tag == "GrabedDirt" ||
+           tag == "PasswordButton";
+}
+
+bool Within(const SceneObject* inner, const SceneObject& outer) {
+    for (const platform::Transform* t = inner ? &inner->transform() : nullptr; t; t = t->parent()) {
+        if (&t->object() == &outer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the eyes should rest on an object: the middle of its collider when it
+// has one (a shovel lying in a crate, a door), else its position.
+Vec3 AimPoint(SceneObject& o) {
+    if (auto* c = o.GetComponent<platform::Collider>()) {
+        return c->bounds().center;
+    }
+    if (auto* c = o.GetComponentInChildren<platform::Collider>(true)) {
+        return c->bounds().center;
+    }
+    return o.transform().position();
+}
+
+std::string Describe(const Vec2& p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.y);
+    return buf;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+nlohmann::json AutoplayOutcome::ToJson() const {
+    nlohmann::json j;
+    j["state"] = state;
+    j["gameTime"] = gameTime;
+    j["checkpoints"] = nlohmann::json::array();
+    for (const Checkpoint& c : checkpoints) {
+        j["checkpoints"].push_back({{"key", c.key}, {"gameTime", c.gameTime}});
+    }
+    j["catches"] = nlohmann::json::array();
+    for (const Catch& c : catches) {
+        j["catches"].push_back({{"hint", c.hint}, {"text", c.text}, {"gameTime", c.gameTime}});
+    }
+    j["restarts"] = nlohmann::json::array();
+    for (const Restart& r : restarts) {
+        j["restarts"].push_back({{"gameTime", r.gameTime},
+                                 {"player", {r.player.x, r.player.y, r.player.z}},
+                                 {"checkpoints", r.checkpoints}});
+    }
+    if (state == "stuck") {
+        j["stuck"] = {{"step", stuckStep}, {"name", stuckName}, {"reason", reason}};
+    } else if (!reason.empty()) {
+        j["reason"] = reason;
+    }
+    return j;
+}
+
+Autoplay::Autoplay(Route route, std::optional<int> loseHint) : route_(std::move(route)), loseHint_(loseHint) {
+    trace_ = std::getenv("UNHOOKED_AUTOPLAY_TRACE") != nullptr;
+    if (loseHint_) {
+        losePlan_ = route_.LoseFor(*loseHint_);
+        if (!losePlan_) {
+            throw platform::ContentError(route_.file.string() + ": no failure run for lose hint " +
+                                         std::to_string(*loseHint_));
+        }
+    }
+}
+
+// --- What the player sees. ----------------------------------------------------
+
+SceneObject* Autoplay::Object(const std::string& path) {
+    std::string_view rest(path);
+    std::size_t slash = rest.find('/');
+    std::string_view first = rest.substr(0, slash);
+    for (SceneObject* root : e_->roots()) {
+        if (root->destroyRequested() || root->name() != first) {
+            continue;
+        }
+        if (slash == std::string_view::npos) {
+            return root;
+        }
+        if (platform::Transform* t = root->transform().Find(rest.substr(slash + 1))) {
+            return &t->object();
+        }
+    }
+    return nullptr;
+}
+
+SceneObject* Autoplay::Player() { return Object(route_.player); }
+
+SceneObject* Autoplay::Eyes() {
+    SceneObject* p = Player();
+    auto* ray = p ? p->GetComponent<game::PlayerViewRay>() : nullptr;
+    return ray ? ray->Ray : nullptr;
+}
+
+// What the look ray rests on, as the action hint on screen tells.
+SceneObject* Autoplay::LookedAt() {
+    SceneObject* p = Player();
+    auto* ray = p ? p->GetComponent<game::PlayerViewRay>() : nullptr;
+    if (!ray) {
+        return nullptr;
+    }
+    for (SceneObject* o : {ray->ActionObject, ray->Tool, ray->Dirt, ray->PasswordButton}) {
+        if (o) {
+            return o;
+        }
+    }
+    return ray->throwing && !ray->Grabed ? ray->Throwing : nullptr;
+}
+
+bool Autoplay::RestsOn(SceneObject& target) {
+    SceneObject* seen = LookedAt();
+    return seen && (Within(seen, target) || Within(&target, *seen));
+}
+
+bool Autoplay::Usable(SceneObject& o) const {
+    if (!o.activeInHierarchy() || o.destroyRequested() || !IsUsableTag(o.tag())) {
+        return false;
+    }
+    auto* c = o.GetComponent<platform::Collider>();
+    return !c || c->enabled();
+}
+
+bool Autoplay::Checkpoint(const std::string& key) const { return e_->prefs().GetInt(key, 0) == 1; }
+
+// Loose pieces of the given names lying about (not hidden, not carried).
+std::vector<SceneObject*> Autoplay::Pieces(const std::vector<std::string>& names) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* root : e_->roots()) {
+        if (root->destroyRequested() || !root->activeInHierarchy()) {
+            continue;
+        }
+        for (const std::string& n : names) {
+            std::size_t slash = n.find('/');
+            if (root->name() != n.substr(0, slash)) {
+                continue;
+            }
+            SceneObject* piece = root;
+            if (slash != std::string::npos) {
+                platform::Transform* t = root->transform().Find(n.substr(slash + 1));
+                piece = t ? &t->object() : nullptr;
+            }
+            if (piece && Usable(*piece)) {
+                out.push_back(piece);
+            }
+        }
+    }
+    return out;
+}
+
+// Whether the enemy, if it looked, could see a place: near enough, in front
+// of it, nothing in between. A player keeps track of where it is and which
+// way it faces by its steps, its voice and a glance.
+bool Autoplay::InEnemysView(Vec3 at) {
+    SceneObject* enemy = e_->FindWithTag("Enemy");
+    if (!enemy || !enemy->activeInHierarchy()) {
+        return false;
+    }
+    Vec3 eyes = enemy->transform().position() + Vec3(0.0f, 1.6f, 0.0f);
+    Vec3 to = Vec3(at.x, eyes.y, at.z) - eyes;
+    float d = glm::length(to);
+    // Close by, it may turn round any moment.
+    if (d < 3.0f) {
+        return true;
+    }
+    if (d > route_.enemyNear) {
+        return false;
+    }
+    Vec3 f = enemy->transform().forward();
+    float angle = std::abs(Wrap(YawOf(to) - YawOf(f)));
+    if (angle > 70.0f) {
+        return false;
+    }
+    auto hit = e_->Require<platform::PhysicsWorld>().Raycast(eyes, to, d);
+    SceneObject* p = Player();
+    return !hit || hit->distance > d - 0.6f || (p && hit->object == p);
+}
+
+bool Autoplay::EnemyNear() {
+    SceneObject* p = Player();
+    if (!p) {
+        return false;
+    }
+    if (InEnemysView(p->transform().position())) {
+        clearFor_ = 0.0;
+        return true;
+    }
+    clearFor_ += dt_;
+    return hiding_ && clearFor_ < 1.5;
+}
+
+// --- What the player does. -----------------------------------------------------
+
+bool Autoplay::Aim(Vec3 at, float toleranceDeg) {
+    SceneObject* eyes = Eyes();
+    if (!eyes) {
+        return false;
+    }
+    Vec3 from = eyes->transform().position();
+    Vec3 want = at - from;
+    if (glm::length(want) < 1e-4f) {
+        return true;
+    }
+    want = glm::normalize(want);
+    Vec3 now = eyes->transform().forward();
+    float dyaw = Wrap(YawOf(want) - YawOf(now));
+    float dpitch = PitchOf(want) - PitchOf(now);
+    // The mouse turns the view by its sensitivity; a player turns by what he
+    // sees, so the bot aims by the error it sees too, frame after frame.
+    constexpr float kDegreesPerPixel = 0.2f;
+    Vec2 pixels(dyaw / kDegreesPerPixel * 0.7f, -dpitch / kDegreesPerPixel * 0.7f);
+    pixels = glm::clamp(pixels, Vec2(-300.0f), Vec2(300.0f));
+    mouse_ += pixels;
+    return std::abs(dyaw) < toleranceDeg && std::abs(dpitch) < toleranceDeg;
+}
+
+bool Autoplay::WalkTo(Vec2 goal, float within) {
+    SceneObject* p = Player();
+    SceneObject* eyes = Eyes();
+    if (!p || !eyes) {
+        return false;
+    }
+    Vec3 pos = p->transform().position();
+    Vec2 here = Flat(pos);
+    if (glm::length(goal - here) < within) {
+        return true;
+    }
+    Vec2 next = NextWaypoint(here, goal);
+    Vec3 eye = eyes->transform().position();
+    Aim(Vec3(next.x, eye.y, next.y), 180.0f);
+    // Not a step into the enemy's view: wait where it cannot see.
+    if (careful_) {
+        Vec2 dir = next - here;
+        float len = glm::length(dir);
+        Vec2 ahead = len > 1e-3f ? here + dir / len * std::min(len, 1.5f) : here;
+        if (InEnemysView(Vec3(ahead.x, 0.0f, ahead.y))) {
+            why_ = "waiting for the enemy to look away";
+            return false;
+        }
+    }
+    Vec2 d = next - here;
+    Duck(*p, d);
+    Vec3 f = eyes->transform().forward();
+    float err = std::abs(Wrap(Degrees(std::atan2(d.x, d.y)) - YawOf(f)));
+    if (err < 30.0f) {
+        Hold(Key::W);
+    }
+    // A player who walks into something without moving steps aside, one
+    // way and then the other, and tries a jump.
+    if (sidestep_ > 0.0) {
+        sidestep_ -= dt_;
+        Hold(sidestepLeft_ ? Key::A : Key::D);
+        Hold(Key::S);
+    } else if (glm::length(here - Flat(lastPos_)) < 0.002f && err < 30.0f) {
+        stillTime_ += dt_;
+        if (stillTime_ > 0.7) {
+            Tap(Key::Space);
+            sidestep_ = 0.4;
+            sidestepLeft_ = !sidestepLeft_;
+            stillTime_ = 0.0;
+        }
+    } else {
+        stillTime_ = 0.0;
+    }
+    return false;
+}
+
+// The next point to walk to on the way from `here` to `goal`: along the
+// navigation mesh, and through the route's passages where the mesh does not
+// join two places (a shortest way over mesh legs and passages).
+Vec2 Autoplay::NextWaypoint(Vec2 here, Vec2 goal) {
+    auto& nav = e_->Require<platform::Navigation>();
+    SceneObject* p = Player();
+    float y = p ? p->transform().position().y - 0.9f : 0.0f;
+    // One leg along the mesh: its corners, or nothing when the mesh does not join the two.
+    auto leg = [&](Vec2 a, Vec2 b) -> std::optional<std::vector<Vec2>> {
+        auto from = nav.SamplePosition(Vec3(a.x, y, a.y), 1.0f);
+        auto to = nav.SamplePosition(Vec3(b.x, y, b.y), 1.0f);
+        if (!from || !to) {
+            return std::nullopt;
+        }
+        platform::NavPath path = nav.CalculatePath(*from, *to);
+        if (path.corners.empty() || path.partial || glm::length(Flat(path.corners.back()) - Flat(*to)) > 0.3f) {
+            return std::nullopt;
+        }
+        std::vector<Vec2> out;
+        for (const Vec3& c : path.corners) {
+            out.push_back(Flat(c));
+        }
+        out.back() = b;
+        return out;
+    };
+    auto length = [&](Vec2 from, const std::vector<Vec2>& corners) {
+        float l = 0.0f;
+        for (Vec2 c : corners) {
+            l += glm::length(c - from);
+            from = c;
+        }
+        return l;
+    };
+    // Points: 0 here, 1 goal, then both ends of each passage.
+    std::vector<Vec2> points = {here, goal};
+    for (const Passage& ps : route_.passages) {
+        points.push_back(ps.from);
+        points.push_back(ps.to);
+    }
+    const std::size_t n = points.size();
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    std::vector<float> dist(n, kNone);
+    std::vector<std::size_t> prev(n, n);
+    std::vector<bool> done(n, false);
+    std::vector<std::vector<float>> edge(n, std::vector<float>(n, kNone));
+    std::vector<std::vector<std::vector<Vec2>>> corners(n, std::vector<std::vector<Vec2>>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j || j == 0 || i == 1) {
+                continue;
+            }
+            if (auto c = leg(points[i], points[j])) {
+                edge[i][j] = length(points[i], *c);
+                corners[i][j] = std::move(*c);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < route_.passages.size(); ++k) {
+        std::size_t a = 2 + 2 * k;
+        std::size_t b = a + 1;
+        float l = glm::length(points[b] - points[a]);
+        edge[a][b] = edge[b][a] = l;
+        corners[a][b] = {points[b]};
+        corners[b][a] = {points[a]};
+    }
+    dist[0] = 0.0f;
+    for (std::size_t round = 0; round < n; ++round) {
+        std::size_t u = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!done[i] && dist[i] < kNone && (u == n || dist[i] < dist[u])) {
+                u = i;
+            }
+        }
+        if (u == n) {
+            break;
+        }
+        done[u] = true;
+        for (std::size_t v = 0; v < n; ++v) {
+            if (edge[u][v] < kNone && dist[u] + edge[u][v] < dist[v]) {
+                dist[v] = dist[u] + edge[u][v];
+                prev[v] = u;
+            }
+        }
+    }
+    if (dist[1] == kNone) {
+        // No way known: straight at it, as a lost player would.
+        return goal;
+    }
+    std::vector<std::size_t> chain = {1};
+    while (chain.back() != 0) {
+        chain.push_back(prev[chain.back()]);
+    }
+    std::reverse(chain.begin(), chain.end());
+    // The first hop that leads somewhere not already reached; aim past a
+    // corner close by, so that the capsule does not rub on the wall end the
+    // path bends round.
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        std::size_t u = chain[k];
+        std::size_t v = chain[k + 1];
+        if (glm::length(points[v] - here) < 0.35f && v != 1) {
+            continue;
+        }
+        // At the mouth of a passage: straight through it.
+        bool entersPassage = v >= 2 && k + 2 < chain.size() && chain[k + 2] == (v % 2 == 0 ? v + 1 : v - 1);
+        if (entersPassage && glm::length(points[v] - here) < 1.0f) {
+            continue;
+        }
+        const std::vector<Vec2>& c = corners[u][v];
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (glm::length(c[i] - here) > 0.6f || i + 1 == c.size()) {
+                return c[i];
+            }
+        }
+    }
+    return goal;
+}
+
+// A low opening ahead (a lintel at head height, the way free at the knees):
+// crouch through it; stand up again once the head is clear.
+void Autoplay::Duck(SceneObject& player, Vec2 heading) {
+    if (glm::length(heading) < 1e-3f || crouchWait_ > 0.0) {
+        crouchWait_ -= dt_;
+        return;
+    }
+    auto& physics = e_->Require<platform::PhysicsWorld>();
+    Vec3 dir(heading.x, 0.0f, heading.y);
+    dir = glm::normalize(dir);
+    Vec3 feet = player.transform().position();
+    bool crouched = player.transform().localScale().y < 0.9f;
+    feet.y -= crouched ? 0.28f : 0.92f;
+    bool headBlocked = physics.Raycast(feet + Vec3(0.0f, 1.7f, 0.0f), dir, 1.0f).has_value();
+    bool kneesFree = !physics.Raycast(feet + Vec3(0.0f, 0.5f, 0.0f), dir, 1.0f).has_value();
+    if (!crouched && headBlocked && kneesFree) {
+        Tap(Key::LeftControl);
+        crouchWait_ = 0.3;
+    } else if (crouched && !headBlocked &&
+               !physics.Raycast(feet + Vec3(0.0f, 0.3f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), 1.7f).has_value()) {
+        Tap(Key::LeftControl);
+        crouchWait_ = 0.3;
+    }
+}
+
+bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aimOffset) {
+    SceneObject* p = Player();
+    if (!p) {
+        return false;
+    }
+    Vec3 aim = AimPoint(target) + aimOffset;
+    Vec2 here = Flat(p->transform().position());
+    Vec2 goal;
+    float within = 0.25f;
+    if (stand) {
+        goal = *stand;
+    } else {
+        // Next to the target, on the side the player comes from.
+        Vec2 t = Flat(aim);
+        Vec2 away = here - t;
+        float len = glm::length(away);
+        goal = len > 1e-3f ? t + away / len * 0.8f : t;
+        within = 0.35f;
+        if (len < 1.3f) {
+            goal = here;
+        }
+    }
+    if (!WalkTo(goal, within)) {
+        why_ = "cannot get to " + target.path() + " (walking to " + Describe(goal) + ", at " + Describe(here) + ")";
+        return false;
+    }
+    bool aimed = Aim(aim, 3.0f);
+    if (RestsOn(target)) {
+        return true;
+    }
+    if (aimed) {
+        SceneObject* seen = LookedAt();
+        why_ = "the look ray does not rest on " + target.path() +
+               (seen ? " (it rests on " + seen->path() + ")" : " (nothing usable under it)");
+    }
+    return false;
+}
+
+bool Autoplay::PressButton(const std::string& path) {
+    SceneObject* b = Object(path);
+    if (!b || !b->activeInHierarchy()) {
+        return false;
+    }
+    auto* rect = b->GetComponent<platform::RectTransform>();
+    if (!rect) {
+        return false;
+    }
+    platform::ScreenRect r = rect->screenRect();
+    Vec2 at = (r.min + r.max) * 0.5f;
+    platform::Input& in = e_->input();
+    // A left click there, as the window reports it: button and pointer 0.
+    in.MousePosition(at);
+    in.MouseButtonDown(platform::MouseButton::Left);
+    in.PointerDown(0, at);
+    in.MouseButtonUp(platform::MouseButton::Left);
+    in.PointerUp(0, at);
+    return true;
+}
+
+void Autoplay::Flush() {
+    platform::Input& in = e_->input();
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (!wanted_.count(*it)) {
+            in.KeyUp(*it);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Key k : wanted_) {
+        if (!held_.count(k)) {
+            in.KeyDown(k);
+            held_.insert(k);
+        }
+    }
+    for (Key k : taps_) {
+        if (!held_.count(k)) {
+            in.KeyDown(k);
+            in.KeyUp(k);
+        }
+    }
+    // Whole pixels, as a mouse reports them; the rest waits for the next frame.
+    Vec2 whole(std::trunc(mouse_.x), std::trunc(mouse_.y));
+    if (whole.x != 0.0f || whole.y != 0.0f) {
+        in.MouseMotion(whole);
+    }
+    mouse_ -= whole;
+    wanted_.clear();
+    taps_.clear();
+}
+
+// --- The route. ----------------------------------------------------------------
+
+std::size_t Autoplay::ResumeStep() const {
+    // After a restart: the step after the last one whose checkpoint is stored.
+    std::size_t last = route_.steps.size();
+    if (losePlan_) {
+        last = std::min<std::size_t>(last, static_cast<std::size_t>(losePlan_->after));
+    }
+    std::size_t resume = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        const std::string& cp = route_.steps[i].checkpoint;
+        if (!cp.empty() && Checkpoint(cp)) {
+            resume = i + 1;
+        }
+    }
+    return resume;
+}
+
+void Autoplay::StartStep(std::size_t i) {
+    step_ = i;
+    stepStarted_ = false;
+    stepTime_ = 0.0;
+    phaseTime_ = 0.0;
+    phase_ = 0;
+    blows_ = 0;
+    why_.clear();
+    code_.clear();
+    codeAt_ = 0;
+    piece_ = nullptr;
+    everUsable_ = false;
+}
+
+// Goes on after a (re)start: tools to take again first, then the step after
+// the last stored checkpoint.
+void Autoplay::Resume() {
+    resumeAt_ = ResumeStep();
+    replays_.clear();
+    for (std::size_t i = 0; i < resumeAt_; ++i) {
+        const RouteStep& s = route_.steps[i];
+        if (s.kind == StepKind::Take && !s.again.empty() && (s.again == "always" || !Checkpoint(s.again))) {
+            replays_.push_back(i);
+        }
+    }
+    replaying_ = false;
+    if (replays_.empty()) {
+        StartStep(resumeAt_);
+    } else {
+        StartStep(replays_.front());
+        replays_.erase(replays_.begin());
+        replaying_ = true;
+    }
+}
+
+void Autoplay::NextStep() {
+    if (!replays_.empty()) {
+        std::size_t i = replays_.front();
+        replays_.erase(replays_.begin());
+        StartStep(i);
+        replaying_ = true;
+        return;
+    }
+    if (replaying_) {
+        replaying_ = false;
+        StartStep(resumeAt_);
+        return;
+    }
+    std::size_t next = step_ + 1;
+    while (losePlan_ && next < route_.steps.size() &&
+           std::find(losePlan_->skip.begin(), losePlan_->skip.end(), static_cast<int>(next + 1)) !=
+               losePlan_->skip.end()) {
+        ++next;
+    }
+    StartStep(next);
+}
+
+void Autoplay::Stuck(const std::string& reason) {
+    outcome_.state = "stuck";
+    const RouteStep& s = route_.steps[std::min(step_, route_.steps.size() - 1)];
+    outcome_.stuckStep = s.index;
+    outcome_.stuckName = s.name;
+    outcome_.reason = reason;
+    mode_ = Mode::Done;
+}
+
+void Autoplay::Observe() {
+    for (const char* key : kCheckpointKeys) {
+        bool known = std::any_of(outcome_.checkpoints.begin(), outcome_.checkpoints.end(),
+                                 [&](const AutoplayOutcome::Checkpoint& c) { return c.key == key; });
+        if (!known && Checkpoint(key)) {
+            outcome_.checkpoints.push_back({key, outcome_.gameTime});
+        }
+    }
+    SceneObject* win = route_.winScreen.empty() ? nullptr : Object(route_.winScreen);
+    if (win && win->activeInHierarchy()) {
+        outcome_.state = "escaped";
+        mode_ = Mode::Done;
+        return;
+    }
+    SceneObject* lose = route_.loseScreen.empty() ? nullptr : Object(route_.loseScreen);
+    if (lose && lose->activeInHierarchy() && mode_ == Mode::Playing) {
+        AutoplayOutcome::Catch c;
+        c.gameTime = outcome_.gameTime;
+        for (int i = 0; i < 7; ++i) {
+            platform::Transform* h = lose->transform().Find("Hint" + std::to_string(i));
+            if (h && h->object().activeInHierarchy()) {
+                c.hint = i;
+                auto* text = h->object().GetComponentInChildren<platform::Text>();
+                c.text = text ? text->text : "";
+                break;
+            }
+        }
+        outcome_.catches.push_back(c);
+        mode_ = Mode::Caught;
+        caughtAt_ = outcome_.gameTime;
+        hiding_ = false;
+    }
+}
+
+void Autoplay::Feed(Engine& engine, float dt) {
+    if (e_ != &engine) {
+        e_ = &engine;
+        e_->AddSceneLoadedListener([this](Engine&) { ++sceneSerial_; });
+    }
+    dt_ = engine.time().deltaTime;
+    (void)dt;
+    if (engine.time().frameCount > 0) {
+        outcome_.gameTime += dt_;
+        stepTime_ += dt_;
+        phaseTime_ += dt_;
+    }
+    if (mode_ == Mode::Done) {
+        Flush();
+        return;
+    }
+    std::uint64_t serial = sceneSerial_;
+    Observe();
+    if (mode_ == Mode::Done) {
+        Flush();
+        return;
+    }
+    // The ad panels and other screens in the way: press their buttons.
+    if (buttonFrames_ > 0) {
+        --buttonFrames_;
+    } else {
+        for (const std::string& b : route_.dismiss) {
+            if (PressButton(b)) {
+                buttonFrames_ = 3;
+                break;
+            }
+        }
+    }
+    if (mode_ == Mode::Caught) {
+        // The game restarts by itself after the lose screen.
+        if (serial != lastSerial_) {
+            mode_ = Mode::Restarting;
+        } else if (outcome_.gameTime - caughtAt_ > 30.0) {
+            outcome_.state = "caught";
+            outcome_.reason = "the game did not restart after the catch";
+            mode_ = Mode::Done;
+        }
+    }
+    if (mode_ == Mode::Restarting) {
+        SceneObject* p = Player();
+        SceneObject* lose = route_.loseScreen.empty() ? nullptr : Object(route_.loseScreen);
+        if (p && p->activeInHierarchy() && engine.time().timeScale > 0.0f && !(lose && lose->activeInHierarchy())) {
+            AutoplayOutcome::Restart r;
+            r.gameTime = outcome_.gameTime;
+            r.player = p->transform().position();
+            for (const char* key : kCheckpointKeys) {
+                if (Checkpoint(key)) {
+                    r.checkpoints.push_back(key);
+                }
+            }
+            outcome_.restarts.push_back(r);
+            const auto& c = outcome_.catches.back();
+            if (losePlan_) {
+                outcome_.state = "caught";
+                if (c.hint != losePlan_->hint) {
+                    outcome_.reason = "caught for lose hint " + std::to_string(c.hint) + ", not " +
+                                      std::to_string(losePlan_->hint);
+                }
+                mode_ = Mode::Done;
+            } else if (static_cast<int>(outcome_.catches.size()) >= kMaxCatches) {
+                outcome_.state = "caught";
+                outcome_.reason = "caught " + std::to_string(outcome_.catches.size()) + " times";
+                mode_ = Mode::Done;
+            } else {
+                mode_ = Mode::Playing;
+                Resume();
+            }
+        }
+    }
+    if (serial != lastSerial_) {
+        lastSerial_ = serial;
+        piece_ = nullptr;
+        stepStarted_ = false;
+    }
+    if (mode_ == Mode::Playing) {
+        Play();
+    }
+    if (trace_ && engine.time().frameCount % 120 == 0) {
+        SceneObject* p = Player();
+        Vec3 at = p ? p->transform().position() : Vec3(0.0f);
+        SceneObject* seen = LookedAt();
+        std::fprintf(stderr, "[bot %.1f] step %zu phase %d at (%.2f %.2f %.2f) keys %zu scale %.1f sees %s: %s\n",
+                     outcome_.gameTime, step_ + 1, phase_, at.x, at.y, at.z, wanted_.size(),
+                     engine.time().timeScale, seen ? seen->path().c_str() : "-", why_.c_str());
+    }
+    if (SceneObject* p = Player()) {
+        lastPos_ = p->transform().position();
+    }
+    Flush();
+}
+
+void Autoplay::Play() {
+    if (!stepStarted_) {
+        stepStarted_ = true;
+        if (step_ == 0 && outcome_.gameTime == 0.0) {
+            Resume();
+            stepStarted_ = true;
+        }
+    }
+    std::size_t last = losePlan_ ? static_cast<std::size_t>(losePlan_->after) : route_.steps.size();
+    if (step_ >= last && !replaying_) {
+        if (losePlan_) {
+            LoseAct(*losePlan_);
+            return;
+        }
+        outcome_.state = "stuck";
+        outcome_.stuckStep = static_cast<int>(route_.steps.size());
+        outcome_.stuckName = route_.steps.back().name;
+        outcome_.reason = "the route is over but the win screen did not show";
+        mode_ = Mode::Done;
+        return;
+    }
+    const RouteStep& s = route_.steps[step_];
+    // The enemy close by: wait in a hideout until it has gone (a failure
+    // run too, on its way to giving the enemy its cause).
+    if (!route_.hideouts.empty() && s.kind != StepKind::Hang && EnemyNear()) {
+        // Out of its sight: the nearest hideout it cannot see.
+        SceneObject* p = Player();
+        Vec2 here = Flat(p->transform().position());
+        std::optional<Vec2> best;
+        for (const Vec2& h : route_.hideouts) {
+            if (!InEnemysView(Vec3(h.x, 0.0f, h.y)) &&
+                (!best || glm::length(h - here) < glm::length(*best - here))) {
+                best = h;
+            }
+        }
+        hiding_ = true;
+        if (best) {
+            WalkTo(*best, 0.4f);
+        }
+        return;
+    }
+    hiding_ = false;
+    careful_ = true;
+    if (stepTime_ > s.timeout) {
+        Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
+        return;
+    }
+    if (Step(s)) {
+        if (!s.checkpoint.empty() && !Checkpoint(s.checkpoint) && !replaying_) {
+            why_ = "done, but the checkpoint \"" + s.checkpoint + "\" was not recorded";
+            if (phase_ != 99) {
+                phase_ = 99;
+                phaseTime_ = 0.0;
+            } else if (phaseTime_ > 2.0) {
+                Stuck(why_);
+            }
+            return;
+        }
+        NextStep();
+    }
+}
+
+bool Autoplay::Step(const RouteStep& s) {
+    // A step that names its checkpoint is done once it is recorded.
+    if (!s.checkpoint.empty() && Checkpoint(s.checkpoint) && s.kind != StepKind::Gather &&
+        s.kind != StepKind::HideDirt && !replaying_) {
+        return true;
+    }
+    auto until = [&]() {
+        if (!s.until.active.empty()) {
+            SceneObject* o = Object(s.until.active);
+            if (o && o->activeInHierarchy()) {
+                return true;
+            }
+        }
+        if (!s.until.gone.empty()) {
+            SceneObject* o = Object(s.until.gone);
+            if (!o || !o->activeInHierarchy()) {
+                return true;
+            }
+        }
+        if (!s.until.usable.empty()) {
+            SceneObject* o = Object(s.until.usable);
+            if (o && Usable(*o)) {
+                return true;
+            }
+        }
+        return s.until.blows > 0 && blows_ >= s.until.blows;
+    };
+    bool hasUntil = !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() || s.until.blows > 0;
+    if (hasUntil && until()) {
+        return true;
+    }
+    SceneObject* target = s.targets.empty() ? nullptr : Object(s.targets[0]);
+    auto missing = [&](const std::string& what) {
+        why_ = what + " is not in the scene";
+        if (stepTime_ > kNeverUsable) {
+            Stuck(why_);
+        }
+        return false;
+    };
+
+    switch (s.kind) {
+    case StepKind::Hang: {
+        SceneObject* body = target;
+        SceneObject* p = Player();
+        if (p && p->activeInHierarchy() && (!body || !body->activeInHierarchy())) {
+            return true;
+        }
+        if (!body) {
+            return missing(s.targets[0]);
+        }
+        if (!body->activeInHierarchy()) {
+            why_ = "waiting for the hanging start (the intro is playing)";
+            return false;
+        }
+        // Lean towards the hook holder with S and hold it there; should the
+        // body never settle against the holder, pump the swing instead.
+        if (phaseTime_ < 20.0) {
+            Hold(Key::S);
+        } else {
+            Hold(std::fmod(phaseTime_, 2.0) < 1.0 ? Key::S : Key::W);
+        }
+        why_ = "the hanging start did not let go of the player";
+        return false;
+    }
+    case StepKind::Take: {
+        // The first of the targets that lies there to be taken (a tool taken
+        // before a restart lies ready again in another place).
+        SceneObject* lying = nullptr;
+        for (const std::string& t : s.targets) {
+            SceneObject* o = Object(t);
+            if (o && Usable(*o)) {
+                lying = o;
+                break;
+            }
+        }
+        if (!lying) {
+            // A taken tool goes into the hand, away from where it lay.
+            if (everUsable_) {
+                return !hasUntil;
+            }
+            if (!target) {
+                return missing(s.targets[0]);
+            }
+            why_ = target->path() + " cannot be taken (tag \"" + target->tag() + "\", " +
+                   (target->activeInHierarchy() ? "active" : "inactive") + ")";
+            if (stepTime_ > kNeverUsable) {
+                Stuck(why_);
+            }
+            return false;
+        }
+        everUsable_ = true;
+        if (Approach(*lying, s.stand, s.aimOffset) && phaseTime_ > 0.3) {
+            Tap(Key::E);
+            phaseTime_ = 0.0;
+            why_ = "pressed E on " + lying->path() + ", but it was not taken";
+        }
+        return false;
+    }
+    case StepKind::Use: {
+        if (!target) {
+            return missing(s.targets[0]);
+        }
+        SceneObject* slider = Object("GameManager/TimerSlider");
+        bool holding = held_.count(Key::E) > 0;
+        bool filling = slider && slider->activeInHierarchy();
+        if (!hasUntil && s.checkpoint.empty() && !Usable(*target)) {
+            return true;
+        }
+        if (phase_ == 2) {
+            // A completed hold: let go, the arms recover, then again.
+            if (phaseTime_ > 0.6) {
+                phase_ = 0;
+                phaseTime_ = 0.0;
+            }
+            return false;
+        }
+        if (!Usable(*target)) {
+            why_ = target->path() + " cannot be used (tag \"" + target->tag() + "\", " +
+                   (target->activeInHierarchy() ? "active" : "inactive") + ")";
+            if (stepTime_ > kNeverUsable && !everUsable_) {
+                Stuck(why_);
+            }
+            return false;
+        }
+        everUsable_ = true;
+        bool on = Approach(*target, s.stand, s.aimOffset);
+        if (holding && wasFilling_ && !filling) {
+            ++blows_;
+            phase_ = 2;
+            phaseTime_ = 0.0;
+            wasFilling_ = false;
+            return hasUntil && until();
+        }
+        wasFilling_ = filling;
+        if (on) {
+            Hold(Key::E);
+            if (!holding) {
+                phaseTime_ = 0.0;
+            } else if (!filling && phaseTime_ > 1.0) {
+                why_ = "holding E on " + target->path() + " starts nothing (a tool missing, or not available yet)";
+                phase_ = 2;
+                phaseTime_ = -1.0;
+            }
+        }
+        return false;
+    }
+    case StepKind::Gather: {
+        std::vector<SceneObject*> pieces = Pieces(s.pieces);
+        if (pieces.empty()) {
+            return true;
+        }
+        SceneObject* p = Player();
+        if (!piece_ || std::find(pieces.begin(), pieces.end(), piece_) == pieces.end()) {
+            piece_ = pieces.front();
+            for (SceneObject* o : pieces) {
+                if (glm::length(o->transform().position() - p->transform().position()) <
+                    glm::length(piece_->transform().position() - p->transform().position())) {
+                    piece_ = o;
+                }
+            }
+            phaseTime_ = 0.0;
+        }
+        if (Approach(*piece_, std::nullopt, Vec3(0.0f))) {
+            Hold(Key::E);
+        }
+        why_ = std::to_string(pieces.size()) + " " + s.pieces[0] + " still lying about";
+        return false;
+    }
+    case StepKind::HideDirt: {
+        SceneObject* p = Player();
+        auto* ray = p ? p->GetComponent<game::PlayerViewRay>() : nullptr;
+        if (!ray) {
+            return missing(route_.player);
+        }
+        if (ray->DirtGrabed) {
+            if (!target) {
+                return missing(s.targets[0]);
+            }
+            if (Approach(*target, s.stand, s.aimOffset)) {
+                Hold(Key::E);
+            }
+            why_ = "carrying dirt, but cannot hide it at " + s.targets[0] + ": " + why_;
+            return false;
+        }
+        std::vector<SceneObject*> pieces = Pieces(s.pieces);
+        if (pieces.empty()) {
+            return true;
+        }
+        if (!target) {
+            return missing(s.targets[0] + " (where to hide " + std::to_string(pieces.size()) + " pieces of dirt)");
+        }
+        if (!piece_ || std::find(pieces.begin(), pieces.end(), piece_) == pieces.end()) {
+            piece_ = pieces.front();
+            for (SceneObject* o : pieces) {
+                if (glm::length(o->transform().position() - p->transform().position()) <
+                    glm::length(piece_->transform().position() - p->transform().position())) {
+                    piece_ = o;
+                }
+            }
+        }
+        if (Approach(*piece_, std::nullopt, Vec3(0.0f)) && phaseTime_ > 0.3) {
+            Tap(Key::E);
+            phaseTime_ = 0.0;
+        }
+        return false;
+    }
+    case StepKind::Code: {
+        SceneObject* note = target;
+        SceneObject* pad = Object(s.targets[1]);
+        if (!note) {
+            return missing(s.targets[0]);
+        }
+        if (!pad) {
+            return missing(s.targets[1]);
+        }
+        if (code_.empty()) {
+            // Count the strokes scratched for each digit.
+            for (int digit = 0; digit < 10; ++digit) {
+                int strokes = 0;
+                while (note->transform().Find("Digit" + std::to_string(digit) + "Stroke" + std::to_string(strokes))) {
+                    ++strokes;
+                }
+                if (strokes == 0) {
+                    break;
+                }
+                code_ += static_cast<char>('0' + std::min(strokes, 9));
+            }
+            if (code_.empty()) {
+                why_ = "no code on " + note->path();
+                return false;
+            }
+            codeAt_ = 0;
+        }
+        if (codeAt_ >= code_.size()) {
+            // All pressed: the safe takes a moment; then the code again.
+            if (phaseTime_ > 3.0) {
+                why_ = "the code " + code_ + " did not open it";
+                codeAt_ = 0;
+            }
+            return !hasUntil;
+        }
+        platform::Transform* b = pad->transform().Find(std::string("Btn") + code_[codeAt_]);
+        if (!b) {
+            return missing(pad->path() + "/Btn" + code_[codeAt_]);
+        }
+        if (phase_ == 1) {
+            if (phaseTime_ > 0.15) {
+                phase_ = 0;
+                ++codeAt_;
+                phaseTime_ = 0.0;
+            }
+            return false;
+        }
+        if (Approach(b->object(), s.stand, s.aimOffset)) {
+            Tap(Key::E);
+            phase_ = 1;
+            phaseTime_ = 0.0;
+        }
+        return false;
+    }
+    case StepKind::Throw: {
+        if (!target) {
+            return missing(s.targets[0]);
+        }
+        if (phase_ == 1) {
+            return !hasUntil || until();
+        }
+        SceneObject* p = Player();
+        Vec2 here = Flat(p->transform().position());
+        if (s.stand && !WalkTo(*s.stand, 0.3f)) {
+            why_ = "cannot get to " + Describe(*s.stand) + " to throw";
+            return false;
+        }
+        (void)here;
+        if (Aim(AimPoint(*target) + s.aimOffset, 2.0f) && phaseTime_ > 0.3) {
+            Tap(Key::G);
+            phase_ = 1;
+            phaseTime_ = 0.0;
+        }
+        why_ = "threw at " + target->path() + ", nothing happened";
+        return false;
+    }
+    case StepKind::WaitFor: {
+        if (target && target->activeInHierarchy()) {
+            Vec3 now = target->transform().position();
+            if (glm::length(now - lastBody_) < 0.002f) {
+                if (phaseTime_ > 0.5) {
+                    return true;
+                }
+            } else {
+                phaseTime_ = 0.0;
+            }
+            lastBody_ = now;
+        }
+        why_ = s.targets[0] + " never showed up";
+        return false;
+    }
+    case StepKind::Walk: {
+        if (!target) {
+            return missing(s.targets[0]);
+        }
+        Vec2 goal = s.stand ? *s.stand : Flat(target->transform().position());
+        if (WalkTo(goal, 0.3f)) {
+            return !hasUntil;
+        }
+        why_ = "cannot walk to " + target->path();
+        return false;
+    }
+    }
+    return false;
+}
+
+void Autoplay::Finish() {
+    if (outcome_.state != "playing") {
+        return;
+    }
+    outcome_.state = "stuck";
+    const RouteStep& s = route_.steps[std::min(step_, route_.steps.size() - 1)];
+    outcome_.stuckStep = s.index;
+    outcome_.stuckName = s.name;
+    outcome_.reason = "out of time" + (why_.empty() ? std::string() : ": " + why_);
+}
+
+int Autoplay::exitCode() const {
+    if (loseHint_) {
+        return outcome_.state == "caught" && outcome_.reason.empty() ? 0 : 1;
+    }
+    return outcome_.state == "escaped" ? 0 : 1;
+}
+
+std::unique_ptr<Autoplay> MakeAutoplay(const AppOptions& options, Engine& engine) {
+    if (!options.autoplay) {
+        return nullptr;
+    }
+    std::filesystem::path file =
+        options.route.empty() ? DefaultRouteFile(engine.contentDir()) : std::filesystem::path(options.route);
+    return std::make_unique<Autoplay>(LoadRoute(file), AutoplayLoseHint(options));
+}
+
+bool Autoplay::LoseAct(const LosePlan& p) {
+    careful_ = false;
+    why_ = "not caught for lose hint " + std::to_string(p.hint);
+    if (stepTime_ > 120.0) {
+        Stuck("waited 120 s, " + why_);
+        return false;
+    }
+    if (p.then == "swing") {
+        // Swing hard on the hook, where the enemy can see it.
+        Hold(std::fmod(outcome_.gameTime, 1.6) < 0.8 ? Key::S : Key::W);
+        return true;
+    }
+    if (p.then == "show" && p.stand) {
+        WalkTo(*p.stand, 0.3f);
+        return true;
+    }
+    if (p.then == "use") {
+        SceneObject* target = Object(p.targets[0]);
+        if (target && Approach(*target, p.stand, Vec3(0.0f))) {
+            // Each completed hold is one more try; let go now and then.
+            if (std::fmod(outcome_.gameTime, 2.5) < 1.8) {
+                Hold(Key::E);
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+} // namespace app

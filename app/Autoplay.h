@@ -1,0 +1,185 @@
+#pragma once
+// The escape bot: a player that plays the route (app/Route.h) through the
+// same inputs a person has. Before every frame it looks at the world as a
+// player sees it (where things are, what the look ray rests on, what is on
+// screen, where the enemy is, as one hears it) and feeds the input layer:
+// keys, mouse motion and pointer presses. It never moves objects, calls
+// behaviours or writes the preference store.
+//
+// It walks along paths of the navigation mesh the enemy uses, turns the
+// view with mouse motion until the look ray rests on its target, holds E for
+// as long as an action needs, and waits in a hideout while the enemy is
+// near. A step it cannot finish ends the run as "stuck at step K" with the
+// reason; a catch is noted (with the lose hint shown) and the bot goes on
+// from the last checkpoint after the restart.
+
+#include "app/Route.h"
+
+#include "platform/input/Input.h"
+#include "platform/math/Math.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Engine;
+class SceneObject;
+} // namespace platform
+
+namespace app {
+
+struct AutoplayOutcome {
+    struct Checkpoint {
+        std::string key;
+        double gameTime = 0.0;
+    };
+    struct Catch {
+        int hint = -1;
+        std::string text;
+        double gameTime = 0.0;
+    };
+    struct Restart {
+        double gameTime = 0.0;
+        platform::Vec3 player{0.0f};
+        std::vector<std::string> checkpoints; ///< stored when the game came back
+    };
+    std::vector<Checkpoint> checkpoints; ///< in the order they were recorded
+    std::vector<Catch> catches;
+    std::vector<Restart> restarts;
+    /// "playing", "escaped", "caught" (a failure run's catch, or too many), "stuck".
+    std::string state = "playing";
+    int stuckStep = 0; ///< 1-based; with "stuck"
+    std::string stuckName;
+    std::string reason;
+    double gameTime = 0.0;
+
+    nlohmann::json ToJson() const;
+};
+
+struct AppOptions;
+
+/// Game time the bot plays at most in a headless run (without --seconds or --frames).
+constexpr double kAutoplaySeconds = 1800.0;
+
+class Autoplay {
+public:
+    /// `loseHint`: a failure run that plays until it is caught for the cause
+    /// of that lose hint (the route's "lose" plan for it must exist).
+    explicit Autoplay(Route route, std::optional<int> loseHint = std::nullopt);
+
+    /// Call before each frame: reads what the last frame left and feeds the
+    /// input of the next one.
+    void Feed(platform::Engine& engine, float dt);
+
+    bool finished() const { return outcome_.state != "playing"; }
+    /// The run is over (out of time, or the window closed): a bot still
+    /// playing says where it was.
+    void Finish();
+    /// 0 when the bot did what it was asked (escaped; in a failure run,
+    /// caught for its hint), 1 otherwise.
+    int exitCode() const;
+    /// "escape" or "lose:N".
+    std::string mode() const { return loseHint_ ? "lose:" + std::to_string(*loseHint_) : "escape"; }
+    const AutoplayOutcome& outcome() const { return outcome_; }
+    const Route& route() const { return route_; }
+
+    /// How many catches an escape run survives before it gives up.
+    static constexpr int kMaxCatches = 5;
+
+private:
+    enum class Mode { Playing, Caught, Restarting, Done };
+
+    // --- What the player sees. --------------------------------------------
+    platform::SceneObject* Object(const std::string& path);
+    platform::SceneObject* Player();
+    platform::SceneObject* Eyes();
+    platform::SceneObject* LookedAt();
+    bool RestsOn(platform::SceneObject& target);
+    bool Usable(platform::SceneObject& o) const;
+    bool Checkpoint(const std::string& key) const;
+    std::vector<platform::SceneObject*> Pieces(const std::vector<std::string>& names);
+    bool EnemyNear();
+    bool InEnemysView(platform::Vec3 at);
+
+    // --- What the player does. ---------------------------------------------
+    void Hold(platform::Key key) { wanted_.insert(key); }
+    void Tap(platform::Key key) { taps_.insert(key); }
+    /// Turns the view towards a point; true once the eyes point at it.
+    bool Aim(platform::Vec3 at, float toleranceDeg = 2.0f);
+    /// Walks towards (x, z); true once there.
+    bool WalkTo(platform::Vec2 goal, float within = 0.25f);
+    void Duck(platform::SceneObject& player, platform::Vec2 heading);
+    platform::Vec2 NextWaypoint(platform::Vec2 here, platform::Vec2 goal);
+    /// Walks next to a target and looks at it; true when the look ray rests on it.
+    bool Approach(platform::SceneObject& target, std::optional<platform::Vec2> stand, platform::Vec3 aimOffset);
+    bool PressButton(const std::string& path);
+    void Flush();
+
+    // --- The route. --------------------------------------------------------
+    void Observe();
+    void Play();
+    bool Step(const RouteStep& s);  // true when done
+    bool LoseAct(const LosePlan& p); // true while giving the enemy its cause
+    void StartStep(std::size_t i);
+    void NextStep();
+    void Resume();
+    void Stuck(const std::string& reason);
+    std::size_t ResumeStep() const;
+
+    Route route_;
+    std::optional<int> loseHint_;
+    const LosePlan* losePlan_ = nullptr;
+    AutoplayOutcome outcome_;
+
+    platform::Engine* e_ = nullptr;
+    float dt_ = 0.0f;
+    std::uint64_t sceneSerial_ = 0;
+    std::set<platform::Key> held_;
+    std::set<platform::Key> wanted_;
+    std::set<platform::Key> taps_;
+    platform::Vec2 mouse_{0.0f};
+
+    Mode mode_ = Mode::Playing;
+    std::size_t step_ = 0;
+    bool stepStarted_ = false;
+    double stepTime_ = 0.0;  // game time spent on the current step
+    double phaseTime_ = 0.0; // game time in the current phase of the step
+    int phase_ = 0;
+    int blows_ = 0;
+    std::string why_; // what the step waits for, for the stuck message
+    std::string code_;
+    std::size_t codeAt_ = 0;
+    platform::SceneObject* piece_ = nullptr;
+    bool hiding_ = false; // waiting in a hideout for the enemy to pass
+    double lastLook_ = 0.0;
+    platform::Vec3 lastPos_{0.0f};
+    double stillTime_ = 0.0;
+    double sidestep_ = 0.0;
+    double crouchWait_ = 0.0;
+    double clearFor_ = 0.0;
+    std::vector<std::size_t> replays_; // Take steps to play again after a restart
+    bool replaying_ = false;
+    std::size_t resumeAt_ = 0;
+    bool careful_ = false; // walks keep out of the enemy's view
+    bool sidestepLeft_ = false;
+    double tapCooldown_ = 0.0;
+    double caughtAt_ = 0.0;
+    bool sawLoseScreen_ = false;
+    int buttonFrames_ = 0;
+    std::uint64_t lastSerial_ = 0;
+    platform::Vec3 lastBody_{0.0f};
+    bool wasFilling_ = false;
+    bool everUsable_ = false;
+    bool trace_ = false; // UNHOOKED_AUTOPLAY_TRACE: a line a second on standard error
+};
+
+/// The bot of --autoplay with its route (--route, else the content's
+/// routes/escape.json); null without --autoplay. Throws ContentError.
+std::unique_ptr<Autoplay> MakeAutoplay(const AppOptions& options, platform::Engine& engine);
+
+} // namespace app

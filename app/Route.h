@@ -1,0 +1,109 @@
+#pragma once
+// The escape as data: the route file (content/routes/*.json) that the escape
+// bot plays. Each step names what the player does, the objects it is done
+// to, and the checkpoint it should record; a change of the level changes the
+// route file, not the bot. docs/command-line.md describes the format.
+
+#include "platform/math/Math.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// What a step asks of the player.
+enum class StepKind {
+    Hang,     ///< swing on the hook until the hanging start lets go (targets: body, hook holder)
+    Take,     ///< press E on a tool or throwable until it is in the hands
+    Use,      ///< hold E on an action object until it is done
+    Gather,   ///< press E on every loose piece of a name (loose bolts)
+    HideDirt, ///< carry every dirt piece of a name to a hiding area (targets: the area)
+    Code,     ///< read the code scratched on the wall and press it on the keypad (targets: note, keypad)
+    Throw,    ///< throw what is carried at a target (hold G towards it)
+    WaitFor,  ///< wait until an object shows up and lies still (targets: its name)
+    Walk,     ///< walk to a target
+};
+
+/// When a step counts as done, besides its checkpoint.
+struct StepUntil {
+    std::string active;   ///< this object is active
+    std::string gone;     ///< this object is inactive or destroyed
+    std::string usable;   ///< this object carries a usable tag and an enabled collider
+    int blows = 0;        ///< this many completed holds
+};
+
+struct RouteStep {
+    int index = 0; ///< 1-based, as "stuck at step K" names it
+    std::string name;
+    StepKind kind = StepKind::Use;
+    std::vector<std::string> targets;
+    std::string checkpoint;
+    /// Where to stand (x, z) to do it; else next to the target.
+    std::optional<platform::Vec2> stand;
+    /// Where on the target to look, added to its position.
+    platform::Vec3 aimOffset{0.0f};
+    /// The names of the pieces a Gather or HideDirt step deals with.
+    std::vector<std::string> pieces;
+    StepUntil until;
+    /// A tool taken before a restart is not in the hands after it: a Take
+    /// step with "again" is played once more after a restart, while this
+    /// checkpoint is not stored yet ("always": until the end).
+    std::string again;
+    /// Seconds of game time before the bot gives up (stuck).
+    float timeout = 90.0f;
+};
+
+/// A failure run: play the route up to a step, then give the enemy the
+/// cause of one lose hint.
+struct LosePlan {
+    int hint = 0;
+    /// Steps of the route played first (1-based index of the last one; 0: none).
+    int after = 0;
+    /// What then gives the player away: "wait" (stay and wait), "show"
+    /// (walk to `stand` in the enemy's view and wait), "swing" (swing hard
+    /// on the hook), "use" (hold E on `targets[0]` again and again).
+    std::string then = "wait";
+    std::vector<std::string> targets;
+    std::optional<platform::Vec2> stand;
+    /// Steps of the route to skip on the way (1-based indices).
+    std::vector<int> skip;
+};
+
+/// A way between two parts of the navigation mesh that the mesh does not
+/// join, because the enemy cannot take it (a low hole the player crawls through).
+struct Passage {
+    std::string name;
+    platform::Vec2 from{0.0f};
+    platform::Vec2 to{0.0f};
+};
+
+struct Route {
+    std::filesystem::path file;
+    /// The first-person player object.
+    std::string player;
+    /// On-screen buttons that are pressed whenever they show (ad panels).
+    std::vector<std::string> dismiss;
+    /// The win screen and the lose screen (its hints are its children "Hint0".."Hint6").
+    std::string winScreen;
+    std::string loseScreen;
+    /// Places (x, z) to wait at while the enemy is near.
+    std::vector<platform::Vec2> hideouts;
+    /// The enemy counts as near inside this distance.
+    float enemyNear = 5.0f;
+    std::vector<Passage> passages;
+    std::vector<RouteStep> steps;
+    std::vector<LosePlan> lose;
+
+    const LosePlan* LoseFor(int hint) const;
+};
+
+/// Reads a route file. Throws platform::ContentError naming the file and the
+/// step ("route.json: step 3 (dig the wall): unknown kind \"dgi\"").
+Route LoadRoute(const std::filesystem::path& file);
+
+/// The default route of the content folder: content/routes/escape.json.
+std::filesystem::path DefaultRouteFile(const std::filesystem::path& contentDir);
+
+} // namespace app
