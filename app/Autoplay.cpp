@@ -104,6 +104,7 @@ nlohmann::json AutoplayOutcome::ToJson() const {
     for (const Restart& r : restarts) {
         j["restarts"].push_back({{"gameTime", r.gameTime},
                                  {"player", {r.player.x, r.player.y, r.player.z}},
+                                 {"free", r.free},
                                  {"checkpoints", r.checkpoints}});
     }
     if (state == "stuck") {
@@ -226,9 +227,10 @@ bool Autoplay::InEnemysView(Vec3 at) {
     if (d > route_.enemyNear) {
         return false;
     }
+    // Its head sweeps from side to side as it walks: all in front of it.
     Vec3 f = enemy->transform().forward();
     float angle = std::abs(Wrap(YawOf(to) - YawOf(f)));
-    if (angle > 70.0f) {
+    if (angle > 85.0f) {
         return false;
     }
     auto hit = e_->Require<platform::PhysicsWorld>().Raycast(eyes, to, d);
@@ -247,6 +249,51 @@ bool Autoplay::EnemyNear() {
     }
     clearFor_ += dt_;
     return hiding_ && clearFor_ < 1.5;
+}
+
+// The code scratched on the wall, one figure per digit: either a tally
+// ("Digit0Stroke0", "Digit0Stroke1"...) or the strokes of a figure as on a
+// clock's display ("Digit0/A" top, "B" upper right, "C" lower right, "D"
+// bottom, "E" lower left, "F" upper left, "G" middle). Empty if unreadable.
+std::string Autoplay::ReadCode(SceneObject& note) {
+    static const std::pair<const char*, char> kFigures[] = {
+        {"ABCDEF", '0'}, {"BC", '1'},      {"ABDEG", '2'},   {"ABCDG", '3'},  {"BCFG", '4'},
+        {"ACDFG", '5'},  {"ACDEFG", '6'}, {"ABC", '7'},     {"ABCDEFG", '8'}, {"ABCDFG", '9'},
+    };
+    std::string code;
+    for (int digit = 0; digit < 10; ++digit) {
+        std::string d = "Digit" + std::to_string(digit);
+        int tally = 0;
+        while (note.transform().Find(d + "Stroke" + std::to_string(tally))) {
+            ++tally;
+        }
+        if (tally > 0) {
+            code += static_cast<char>('0' + std::min(tally, 9));
+            continue;
+        }
+        platform::Transform* figure = note.transform().Find(d);
+        if (!figure) {
+            break;
+        }
+        std::string strokes;
+        for (char k : std::string("ABCDEFG")) {
+            platform::Transform* stroke = figure->Find(std::string(1, k));
+            if (stroke && stroke->object().activeInHierarchy()) {
+                strokes += k;
+            }
+        }
+        char found = '?';
+        for (auto [shape, c] : kFigures) {
+            if (strokes == shape) {
+                found = c;
+            }
+        }
+        if (found == '?') {
+            return "";
+        }
+        code += found;
+    }
+    return code;
 }
 
 // --- What the player does. -----------------------------------------------------
@@ -329,9 +376,48 @@ bool Autoplay::WalkTo(Vec2 goal, float within) {
 // navigation mesh, and through the route's passages where the mesh does not
 // join two places (a shortest way over mesh legs and passages).
 Vec2 Autoplay::NextWaypoint(Vec2 here, Vec2 goal) {
+    // The way is planned a few times a second; in between the player walks
+    // on to the point he was heading for.
+    if (planAge_ < 0.25 && glm::length(goal - planGoal_) < 0.1f && glm::length(planNext_ - here) > 0.35f &&
+        planSerial_ == sceneSerial_) {
+        planAge_ += dt_;
+        return planNext_;
+    }
+    planAge_ = 0.0;
+    planGoal_ = goal;
+    planSerial_ = sceneSerial_;
+    planNext_ = PlanWay(here, goal);
+    return planNext_;
+}
+
+Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
     auto& nav = e_->Require<platform::Navigation>();
     SceneObject* p = Player();
     float y = p ? p->transform().position().y - 0.9f : 0.0f;
+    // The doors shut now, as the player sees them.
+    std::vector<const Door*> shut;
+    for (const Door& d : route_.doors) {
+        SceneObject* o = Object(d.object);
+        auto* c = o ? o->GetComponent<platform::Collider>() : nullptr;
+        if (o && o->activeInHierarchy() && (!c || c->enabled()) &&
+            glm::length(Flat(o->transform().position()) - d.at) < 0.4f) {
+            shut.push_back(&d);
+        }
+    }
+    auto throughShutDoor = [&](Vec2 from, const std::vector<Vec2>& corners) {
+        for (Vec2 c : corners) {
+            for (const Door* d : shut) {
+                // The distance from the door to the segment from..c.
+                Vec2 seg = c - from;
+                float t = glm::dot(seg, seg) > 1e-6f ? std::clamp(glm::dot(d->at - from, seg) / glm::dot(seg, seg), 0.0f, 1.0f) : 0.0f;
+                if (glm::length(from + seg * t - d->at) < d->radius) {
+                    return true;
+                }
+            }
+            from = c;
+        }
+        return false;
+    };
     // One leg along the mesh: its corners, or nothing when the mesh does not join the two.
     auto leg = [&](Vec2 a, Vec2 b) -> std::optional<std::vector<Vec2>> {
         auto from = nav.SamplePosition(Vec3(a.x, y, a.y), 1.0f);
@@ -348,6 +434,9 @@ Vec2 Autoplay::NextWaypoint(Vec2 here, Vec2 goal) {
             out.push_back(Flat(c));
         }
         out.back() = b;
+        if (throughShutDoor(a, out)) {
+            return std::nullopt;
+        }
         return out;
     };
     auto length = [&](Vec2 from, const std::vector<Vec2>& corners) {
@@ -383,6 +472,10 @@ Vec2 Autoplay::NextWaypoint(Vec2 here, Vec2 goal) {
         }
     }
     for (std::size_t k = 0; k < route_.passages.size(); ++k) {
+        const std::string& door = route_.passages[k].door;
+        if (!door.empty() && std::any_of(shut.begin(), shut.end(), [&](const Door* d) { return d->name == door; })) {
+            continue;
+        }
         std::size_t a = 2 + 2 * k;
         std::size_t b = a + 1;
         float l = glm::length(points[b] - points[a]);
@@ -483,9 +576,12 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
         Vec2 t = Flat(aim);
         Vec2 away = here - t;
         float len = glm::length(away);
-        goal = len > 1e-3f ? t + away / len * 0.8f : t;
+        // Close enough that the look ray (2 units from the eyes) reaches a
+        // piece lying on the floor.
+        float off = aim.y < 0.4f ? 0.55f : 0.8f;
+        goal = len > 1e-3f ? t + away / len * off : t;
         within = 0.35f;
-        if (len < 1.3f) {
+        if (len < off + 0.4f && len > off - 0.3f) {
             goal = here;
         }
     }
@@ -722,10 +818,12 @@ void Autoplay::Feed(Engine& engine, float dt) {
     if (mode_ == Mode::Restarting) {
         SceneObject* p = Player();
         SceneObject* lose = route_.loseScreen.empty() ? nullptr : Object(route_.loseScreen);
-        if (p && p->activeInHierarchy() && engine.time().timeScale > 0.0f && !(lose && lose->activeInHierarchy())) {
+        // Back in the game (on the hook, or free at the last checkpoint).
+        if (p && engine.time().timeScale > 0.0f && !(lose && lose->activeInHierarchy())) {
             AutoplayOutcome::Restart r;
             r.gameTime = outcome_.gameTime;
             r.player = p->transform().position();
+            r.free = p->activeInHierarchy();
             for (const char* key : kCheckpointKeys) {
                 if (Checkpoint(key)) {
                     r.checkpoints.push_back(key);
@@ -758,12 +856,14 @@ void Autoplay::Feed(Engine& engine, float dt) {
     if (mode_ == Mode::Playing) {
         Play();
     }
-    if (trace_ && engine.time().frameCount % 120 == 0) {
+    if (trace_ && engine.time().frameCount % 60 == 0) {
         SceneObject* p = Player();
         Vec3 at = p ? p->transform().position() : Vec3(0.0f);
         SceneObject* seen = LookedAt();
-        std::fprintf(stderr, "[bot %.1f] step %zu phase %d at (%.2f %.2f %.2f) keys %zu scale %.1f sees %s: %s\n",
-                     outcome_.gameTime, step_ + 1, phase_, at.x, at.y, at.z, wanted_.size(),
+        SceneObject* enemy = e_->FindWithTag("Enemy");
+        Vec3 ep = enemy ? enemy->transform().position() : Vec3(0.0f);
+        std::fprintf(stderr, "[bot %.1f] mode %d step %zu enemy (%.1f %.1f) at (%.2f %.2f %.2f) keys %zu scale %.1f sees %s: %s\n",
+                     outcome_.gameTime, static_cast<int>(mode_), step_ + 1, ep.x, ep.z, at.x, at.y, at.z, wanted_.size(),
                      engine.time().timeScale, seen ? seen->path().c_str() : "-", why_.c_str());
     }
     if (SceneObject* p = Player()) {
@@ -796,6 +896,7 @@ void Autoplay::Play() {
     const RouteStep& s = route_.steps[step_];
     // The enemy close by: wait in a hideout until it has gone (a failure
     // run too, on its way to giving the enemy its cause).
+    careful_ = true;
     if (!route_.hideouts.empty() && s.kind != StepKind::Hang && EnemyNear()) {
         // Out of its sight: the nearest hideout it cannot see.
         SceneObject* p = Player();
@@ -889,7 +990,13 @@ bool Autoplay::Step(const RouteStep& s) {
             return false;
         }
         // Lean towards the hook holder with S and hold it there; should the
-        // body never settle against the holder, pump the swing instead.
+        // body never settle against the holder, pump the swing instead. A
+        // body swinging in the enemy's view gives the player away: keep still
+        // while it looks into the cell.
+        if (careful_ && InEnemysView(body->transform().position())) {
+            why_ = "keeping still on the hook while the enemy looks";
+            return false;
+        }
         if (phaseTime_ < 20.0) {
             Hold(Key::S);
         } else {
@@ -910,8 +1017,9 @@ bool Autoplay::Step(const RouteStep& s) {
             }
         }
         if (!lying) {
-            // A taken tool goes into the hand, away from where it lay.
-            if (everUsable_) {
+            // A taken tool goes into the hand, away from where it lay; a tool
+            // taken up again is already in the hands when it lies nowhere.
+            if (everUsable_ || s.checkpoint.empty()) {
                 return !hasUntil;
             }
             if (!target) {
@@ -1050,17 +1158,7 @@ bool Autoplay::Step(const RouteStep& s) {
             return missing(s.targets[1]);
         }
         if (code_.empty()) {
-            // Count the strokes scratched for each digit.
-            for (int digit = 0; digit < 10; ++digit) {
-                int strokes = 0;
-                while (note->transform().Find("Digit" + std::to_string(digit) + "Stroke" + std::to_string(strokes))) {
-                    ++strokes;
-                }
-                if (strokes == 0) {
-                    break;
-                }
-                code_ += static_cast<char>('0' + std::min(strokes, 9));
-            }
+            code_ = ReadCode(*note);
             if (code_.empty()) {
                 why_ = "no code on " + note->path();
                 return false;

@@ -46,6 +46,7 @@ struct AutoplayOutcome {
     struct Restart {
         double gameTime = 0.0;
         platform::Vec3 player{0.0f};
+        bool free = false;                    ///< the player walks (not on the hook)
         std::vector<std::string> checkpoints; ///< stored when the game came back
     };
     std::vector<Checkpoint> checkpoints; ///< in the order they were recorded
@@ -104,6 +105,7 @@ private:
     bool Checkpoint(const std::string& key) const;
     std::vector<platform::SceneObject*> Pieces(const std::vector<std::string>& names);
     bool EnemyNear();
+    std::string ReadCode(platform::SceneObject& note);
     bool InEnemysView(platform::Vec3 at);
 
     // --- What the player does. ---------------------------------------------
@@ -115,6 +117,7 @@ private:
     bool WalkTo(platform::Vec2 goal, float within = 0.25f);
     void Duck(platform::SceneObject& player, platform::Vec2 heading);
     platform::Vec2 NextWaypoint(platform::Vec2 here, platform::Vec2 goal);
+    platform::Vec2 PlanWay(platform::Vec2 here, platform::Vec2 goal);
     /// Walks next to a target and looks at it; true when the look ray rests on it.
     bool Approach(platform::SceneObject& target, std::optional<platform::Vec2> stand, platform::Vec3 aimOffset);
     bool PressButton(const std::string& path);
@@ -165,6 +168,10 @@ private:
     std::vector<std::size_t> replays_; // Take steps to play again after a restart
     bool replaying_ = false;
     std::size_t resumeAt_ = 0;
+    double planAge_ = 1e9;
+    platform::Vec2 planGoal_{0.0f};
+    platform::Vec2 planNext_{0.0f};
+    std::uint64_t planSerial_ = 0;
     bool careful_ = false; // walks keep out of the enemy's view
     bool sidestepLeft_ = false;
     double tapCooldown_ = 0.0;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <set>
@@ -266,7 +267,36 @@ public:
                 p.name = j.contains("name") ? String(j["name"], where, "name") : where;
                 p.from = Point(j["from"], where, "from");
                 p.to = Point(j["to"], where, "to");
+                if (j.contains("door")) {
+                    p.door = String(j["door"], where, "door");
+                }
                 r.passages.push_back(p);
+            }
+        }
+        if (doc.contains("doors")) {
+            if (!doc["doors"].is_array()) {
+                Fail("", "\"doors\" must be a list");
+            }
+            for (std::size_t i = 0; i < doc["doors"].size(); ++i) {
+                const json& j = doc["doors"][i];
+                std::string where = "door " + std::to_string(i + 1);
+                if (!j.is_object() || !j.contains("name") || !j.contains("object") || !j.contains("at")) {
+                    Fail(where, "a door needs \"name\", \"object\" and \"at\" [x, z]");
+                }
+                Door d;
+                d.name = String(j["name"], where, "name");
+                d.object = String(j["object"], where, "object");
+                d.at = Point(j["at"], where, "at");
+                if (j.contains("radius")) {
+                    d.radius = Number(j["radius"], where, "radius");
+                }
+                r.doors.push_back(d);
+            }
+        }
+        for (const Passage& p : r.passages) {
+            if (!p.door.empty() && std::none_of(r.doors.begin(), r.doors.end(),
+                                                [&](const Door& d) { return d.name == p.door; })) {
+                Fail(p.name, "no door \"" + p.door + "\" in \"doors\"");
             }
         }
         if (doc.contains("enemyNear")) {

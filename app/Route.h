@@ -77,6 +77,20 @@ struct Passage {
     std::string name;
     platform::Vec2 from{0.0f};
     platform::Vec2 to{0.0f};
+    /// The door on the way (a name in `doors`): the passage is open only
+    /// while the door is.
+    std::string door;
+};
+
+/// A door the player sees open or shut. A way along the mesh that passes
+/// within `radius` of `at` is shut while the door is: while `object` is
+/// active, its collider enabled and it stands within 0.4 of `at` (a sliding
+/// door that has slid aside is open).
+struct Door {
+    std::string name;
+    std::string object;
+    platform::Vec2 at{0.0f};
+    float radius = 0.6f;
 };
 
 struct Route {
@@ -93,6 +107,7 @@ struct Route {
     /// The enemy counts as near inside this distance.
     float enemyNear = 5.0f;
     std::vector<Passage> passages;
+    std::vector<Door> doors;
     std::vector<RouteStep> steps;
     std::vector<LosePlan> lose;
 

@@ -174,9 +174,9 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
     testing_support::TempDir data;
     GameRun r = Autoplay(data.path());
     const json& bot = r.report["autoplay"];
-    // Today the bot swings free from the hook; the disguise with the dead
-    // body is not usable in the level yet.
-    CheckEscape(r, -1, 1, false);
+    // Today the bot gets out of the cell and into the storeroom; the enemy
+    // catches it in the hall.
+    CheckEscape(r, -1, 2, false);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -211,17 +211,16 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 }
 
 // What each restart reaches in today's level (the bot's report says why it
-// stops: the missing hiding areas for dirt, the wall cage, and the enemy
-// catching it in the hall).
+// stops: today the enemy catches it in the hall).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 0, false}, Restart{"coverBody", 1, false},
+                         testing::Values(Restart{"hookFree", 2, false}, Restart{"coverBody", 3, false},
                                          Restart{"diggedWall", 2, false}, Restart{"getWoodFile", 1, false},
                                          Restart{"sawedDoor", 1, false}, Restart{"screwDriver", 0, false},
-                                         Restart{"getShovel", 0, false}, Restart{"screwCage", 1, false},
+                                         Restart{"getShovel", 0, false}, Restart{"screwCage", 0, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
-                                         Restart{"doorOpened", 4, true}, Restart{"pickAxe", 3, true},
-                                         Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
-                                         Restart{"boltDroped", 0, true}),
+                                         Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
+                                         Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
+                                         Restart{"boltDroped", 0, false}),
                          [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
 // The text a hint object of the lose screen shows, from the level file.
@@ -256,7 +255,7 @@ std::string HintText(int hint) {
 
 struct Lose {
     int hint;
-    const char* from; // the last checkpoint of the data folder
+    const char* from; // the last checkpoint of the data folder (null: none, on the hook)
 };
 
 class AutoplayLose : public testing::TestWithParam<Lose> {};
@@ -264,10 +263,15 @@ class AutoplayLose : public testing::TestWithParam<Lose> {};
 TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     const Lose& c = GetParam();
     std::vector<std::string> order = RouteOrder();
-    int inRoute = static_cast<int>(std::find(order.begin(), order.end(), c.from) - order.begin());
-    std::vector<std::string> stored(order.begin(), order.begin() + inRoute + 1);
+    std::vector<std::string> stored;
+    if (c.from) {
+        int inRoute = static_cast<int>(std::find(order.begin(), order.end(), c.from) - order.begin());
+        stored.assign(order.begin(), order.begin() + inRoute + 1);
+    }
     testing_support::TempDir data;
-    WriteProgress(data.path(), stored);
+    if (c.from) {
+        WriteProgress(data.path(), stored);
+    }
     GameRun r = Autoplay(data.path(), "lose:" + std::to_string(c.hint));
     ASSERT_TRUE(r.report.is_object()) << r.out;
     const json& bot = r.report["autoplay"];
@@ -286,6 +290,11 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     for (const std::string& k : stored) {
         EXPECT_NE(std::find(after.begin(), after.end(), k), after.end()) << k << " lost by the restart";
     }
+    bool free = std::find(after.begin(), after.end(), "hookFree") != after.end();
+    EXPECT_EQ(restart["free"], free) << "on the hook exactly when the hook was not left before";
+    if (!free) {
+        return;
+    }
     testing_support::TempDir fresh;
     WriteProgress(fresh.path(), after);
     GameRun start = RunGame("--headless --scene GameScene --frames 1 --report --data-dir " + fresh.path().string());
@@ -296,8 +305,10 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     }
 }
 
-// The causes the level lets the bot give today: seen outside the cell.
-INSTANTIATE_TEST_SUITE_P(EachCause, AutoplayLose, testing::Values(Lose{3, "sawedDoor"}),
+// The causes the bot gives today: seen swinging on the hook, seen through the
+// cell with the spoon in hand, seen outside the cell.
+INSTANTIATE_TEST_SUITE_P(EachCause, AutoplayLose,
+                         testing::Values(Lose{0, nullptr}, Lose{2, "coverBody"}, Lose{3, "sawedDoor"}),
                          [](const testing::TestParamInfo<Lose>& i) { return "Hint" + std::to_string(i.param.hint); });
 
 } // namespace
