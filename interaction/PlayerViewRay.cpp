@@ -672,9 +672,12 @@ void PlayerViewRay::Throw() {
 }
 
 void PlayerViewRay::Put() {
-    // Carried dirt leaves the hands only at a hiding area: the put control
-    // and key G leave it (and the busy hands) as they are.
-    if (Grabed && !DirtGrabed) {
+    // Carried dirt leaves the hands only at a hiding area, and the dead body
+    // only on the hook: the put control and key G leave them (and the busy
+    // hands) as they are.
+    Inventory* inv = inventory();
+    const bool carryingBody = inv && inv->DeadBody == 1;
+    if (Grabed && !DirtGrabed && !carryingBody) {
         Grabed = false;
         if (Throwing) {
             Release(*Throwing);

@@ -267,6 +267,9 @@ TEST(GameSceneDisguise, TheBodyFromTheBedHangsOnTheHookUnderTheSack) {
     EXPECT_FALSE(g.Obj("Escape/Cell/BedBody").activeSelf());
     EXPECT_TRUE(carried.activeSelf()) << "the body is not in the player's arms";
     EXPECT_TRUE(g.ray().Grabed);
+    g.Tap(Key::G); // the body is not put down anywhere but on the hook
+    EXPECT_TRUE(g.ray().Grabed);
+    EXPECT_TRUE(carried.activeSelf());
 
     g.StandAndLook(-2.7f, -2.0f, "Escape/Cell/Hook");
     g.Hold(Key::E, 2.0f);
