@@ -184,7 +184,8 @@ TEST_F(BodyTest, SceneFileSetsThePhysicsComponents) {
           "components": [ { "type": "Rigidbody", "isKinematic": true } ] },
         { "name": "Sack", "position": [0, 5, 0], "components": [
             { "type": "SphereCollider", "radius": 0.25, "center": [0, -0.5, 0] },
-            { "type": "Rigidbody", "mass": 3, "drag": 0.5, "angularDrag": 2, "freezeRotationY": true },
+            { "type": "Rigidbody", "mass": 3, "drag": 0.5, "angularDrag": 2, "freezeRotationY": true,
+              "maxAngularVelocity": 3 },
             { "type": "Joint", "kind": "Ball", "connectedBody": "Hook", "anchor": [0, 0, 0] } ] },
         { "name": "Zone", "components": [ { "type": "CapsuleCollider", "isTrigger": true, "radius": 1, "height": 3 } ] },
         { "name": "Player", "position": [0, 1.1, 3],
@@ -196,6 +197,7 @@ TEST_F(BodyTest, SceneFileSetsThePhysicsComponents) {
     EXPECT_FLOAT_EQ(sack->mass(), 3.0f);
     EXPECT_FLOAT_EQ(sack->drag(), 0.5f);
     EXPECT_TRUE(sack->freezeRotationY());
+    EXPECT_FLOAT_EQ(sack->maxAngularVelocity(), 3.0f);
     EXPECT_NEAR(glm::length(engine->Find("Sack")->transform().position() - Vec3(0, 5, 0)), 0.0f, 0.02f)
         << "held by the joint to the kinematic hook";
     auto* mover = engine->Find("Player")->GetComponent<CharacterMover>();
