@@ -26,6 +26,14 @@ public:
     Color color{1.0f};
     float range = 10.0f;     ///< world units; point and spot lights light nothing beyond it
     float spotAngle = 30.0f; ///< degrees, the whole cone of a spot light
+    /// How much an unsteady lamp flickers: 0 steady, 1 dips nearly to dark.
+    float flicker = 0.0f;
+    /// Roughly how many flickers a second.
+    float flickerSpeed = 8.0f;
+
+    /// The flicker's factor on the intensity at `time` seconds, in (0, 1];
+    /// each lamp flickers on its own (`seed`, from its place).
+    static float Flicker(float amount, float speed, float time, float seed);
 
     /// Lights the scene: enabled and its object active.
     bool shining() const { return isActiveAndEnabled() && intensity > 0.0f; }

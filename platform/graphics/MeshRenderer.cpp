@@ -1,5 +1,6 @@
 #include "platform/graphics/MeshRenderer.h"
 
+#include "platform/graphics/Texture.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/Engine.h"
 
@@ -12,6 +13,17 @@ void FieldCodec<MeshName>::Read(const nlohmann::json& v, MeshName& out, FieldRea
                "\" (built in: Box, Plane, Sphere, Cylinder, Capsule; or content/meshes/" + out.name +
                ".json)");
     }
+}
+
+void FieldCodec<TextureName>::Read(const nlohmann::json& v, TextureName& out, FieldReader& r) {
+    FieldCodec<std::string>::Read(v, out.name, r);
+    if (!out.name.empty() && !r.engine().Require<TextureLibrary>().Find(out.name)) {
+        r.Fail("no texture named \"" + out.name + "\" (content/textures/" + out.name + ".json)");
+    }
+}
+
+const TextureImage* MeshRenderer::textureImage() const {
+    return texture.name.empty() ? nullptr : engine().Require<TextureLibrary>().Find(texture.name);
 }
 
 const Mesh* MeshRenderer::geometry() const {
@@ -27,6 +39,9 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("color", &MeshRenderer::color);
     t.Field("transparent", &MeshRenderer::transparent);
     t.Field("emission", &MeshRenderer::emission);
+    t.Field("texture", &MeshRenderer::texture);
+    t.Field("textureScale", &MeshRenderer::textureScale);
+    t.Field("bump", &MeshRenderer::bump);
 }
 
 UNHOOKED_REGISTER(MeshRenderer);

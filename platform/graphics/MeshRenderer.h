@@ -24,12 +24,28 @@ template <> struct FieldCodec<MeshName> {
     static nlohmann::json Write(const MeshName& m) { return m.name; }
 };
 
+/// A procedural texture named in scene data (content/textures/<name>.json),
+/// checked when the scene loads; empty for none.
+struct TextureName {
+    std::string name;
+};
+template <> struct FieldCodec<TextureName> {
+    static void Read(const nlohmann::json& v, TextureName& out, FieldReader& r);
+    static nlohmann::json Write(const TextureName& t) { return t.name; }
+};
+
 class MeshRenderer : public Component {
 public:
     MeshName mesh{"Box"};
     Color color{1.0f};        ///< material colour
     bool transparent = false; ///< drawn after the solids, blended by color.a
     Vec3 emission{0.0f};      ///< light the surface gives off itself (a lamp's bulb)
+    TextureName texture;      ///< the surface: stone, plaster, wood ...; empty for the plain colour
+    float textureScale = 1.0f; ///< texture repeats per world unit
+    float bump = 1.0f;        ///< how strongly the texture's relief catches the light
+
+    /// The texture to draw with, null for none.
+    const TextureImage* textureImage() const;
 
     /// The mesh to draw, from the engine's mesh library; null for an
     /// unknown name (reported when the scene loaded).

@@ -13,6 +13,10 @@ void RenderSettings::Reflect(TypeBuilder<RenderSettings>& t) {
     t.Field("fogEnd", &RenderSettings::fogEnd);
     t.Field("fogDensity", &RenderSettings::fogDensity);
     t.Field("overlayColor", &RenderSettings::overlayColor);
+    t.Field("exposure", &RenderSettings::exposure);
+    t.Field("toneMapping", &RenderSettings::toneMapping);
+    t.Field("vignette", &RenderSettings::vignette);
+    t.Field("grain", &RenderSettings::grain);
 }
 
 UNHOOKED_REGISTER(RenderSettings);

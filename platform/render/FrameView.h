@@ -22,6 +22,15 @@ struct MeshGeometry {
     std::uint64_t revision = 0;
 };
 
+/// A surface texture's pixels, RGBA8, top row first, tiling: colour (sRGB)
+/// in rgb, the surface's height (0 low, 255 high) in alpha. The renderer
+/// keeps a GPU copy with mipmaps, found again by its address.
+struct TextureImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
 struct MeshDraw {
     const MeshGeometry* geometry = nullptr;
     Mat4 model{1.0f};
@@ -29,6 +38,12 @@ struct MeshDraw {
     Color color{1.0f};
     /// Light the surface gives off by itself (a lamp's bulb), added unlit.
     Vec3 emission{0.0f};
+    /// Null: the plain colour. Otherwise projected onto the mesh along its
+    /// faces' main axis, `textureScale` repeats per world unit.
+    const TextureImage* texture = nullptr;
+    float textureScale = 1.0f;
+    /// How strongly the texture's height bends the light (0 flat).
+    float bump = 1.0f;
 };
 
 struct LightDraw {
@@ -57,12 +72,24 @@ struct SceneLook {
     bool fog = false;
     Color fogColor{0.0f, 0.0f, 0.0f, 1.0f};
     /// Linear fog from fogStart to fogEnd (world units from the camera); when
-    /// fogDensity > 0 the fog is exponential-squared instead.
+    /// fogDensity > 0 the fog is exponential instead: what is left of a
+    /// surface's colour at distance d is exp(-fogDensity * d).
     float fogStart = 5.0f;
     float fogEnd = 30.0f;
     float fogDensity = 0.0f;
     /// Drawn over the whole scene, under the interface; alpha 0 draws nothing.
     Color overlay{0.0f};
+    /// Light is multiplied by the exposure, then (when toneMapping is on)
+    /// rolled off so that bright spots near a lamp keep their colour
+    /// instead of clipping to white.
+    float exposure = 1.0f;
+    bool toneMapping = false;
+    /// Darkening toward the corners of the view, 0 none, 1 strong.
+    float vignette = 0.0f;
+    /// The film grain's strength (0 none; 0.03 is light).
+    float grain = 0.0f;
+    /// Seconds, for what moves by itself (the grain).
+    float time = 0.0f;
 };
 
 /// An interface element's rectangle in window pixels (origin bottom-left).

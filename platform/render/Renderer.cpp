@@ -18,17 +18,27 @@ layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
+uniform vec3 uAxisScale;
+uniform float uTextureScale;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec2 vUv;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
+    // Textures are projected along the face's main axis in the object's own
+    // space, scaled to world units: a wall keeps its blocks the same size
+    // whatever its length, and a carried tool's grain moves with it.
+    vec3 p = aPosition * uAxisScale;
+    vec3 n = abs(aNormal);
+    vUv = (n.x >= n.y && n.x >= n.z ? p.zy : (n.y >= n.z ? p.xz : p.xy)) * uTextureScale;
     gl_Position = uViewProjection * world;
 }
 )";
 
-// Colours arrive linear (converted once per draw on the CPU).
+// Colours arrive linear (converted once per draw on the CPU); textures are
+// sRGB and decoded by the sampler.
 // Lights: uLightPosition.w is the kind (0 point, 1 spot, 2 directional);
 // uLightColour is the linear colour times intensity, .w the range;
 // uLightDirection.w the cosine of the cone's half angle, uLightInner the
@@ -37,6 +47,7 @@ constexpr const char* kMeshFragment = R"(#version 330 core
 #define MAX_LIGHTS 8
 in vec3 vWorld;
 in vec3 vNormal;
+in vec2 vUv;
 out vec4 fragColour;
 uniform vec4 uColour;
 uniform vec3 uEmission;
@@ -50,6 +61,12 @@ uniform vec4 uLightPosition[MAX_LIGHTS];
 uniform vec4 uLightColour[MAX_LIGHTS];
 uniform vec4 uLightDirection[MAX_LIGHTS];
 uniform float uLightInner[MAX_LIGHTS];
+uniform sampler2D uTexture;
+uniform float uBump;
+uniform float uExposure;
+uniform int uToneMapping;
+uniform vec4 uScreen; // width, height, vignette, grain
+uniform float uTime;
 
 void main() {
     vec3 toEye = uCameraPosition - vWorld;
@@ -60,7 +77,21 @@ void main() {
     if (dot(n, v) < 0.0) {
         n = -n;
     }
-    vec3 albedo = uColour.rgb;
+    vec4 surface = texture(uTexture, vUv);
+    vec3 albedo = uColour.rgb * surface.rgb;
+    if (uBump > 0.0) {
+        // Bump from the texture's height by screen-space derivatives: the
+        // height's slope across the pixel tilts the normal.
+        vec3 dpx = dFdx(vWorld);
+        vec3 dpy = dFdy(vWorld);
+        float dhx = dFdx(surface.a);
+        float dhy = dFdy(surface.a);
+        vec3 r1 = cross(dpy, n);
+        vec3 r2 = cross(n, dpx);
+        float det = dot(dpx, r1);
+        vec3 grad = sign(det) * (dhx * r1 + dhy * r2);
+        n = normalize(abs(det) * n - uBump * 0.04 * grad);
+    }
     vec3 light = uAmbient;
     vec3 shine = vec3(0.0);
     for (int i = 0; i < uLightCount; ++i) {
@@ -87,15 +118,25 @@ void main() {
         vec3 h = normalize(l + v);
         shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
     }
-    vec3 colour = albedo * light + shine + uEmission;
+    vec3 colour = (albedo * light + shine) * uExposure + uEmission;
     if (uFogMode == 1) {
         float f = clamp((eyeDistance - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0);
         colour = mix(colour, uFogColour, f);
     } else if (uFogMode == 2) {
-        float k = uFogParams.z * eyeDistance;
-        colour = mix(uFogColour, colour, exp(-k * k));
+        colour = mix(uFogColour, colour, exp(-uFogParams.z * eyeDistance));
     }
-    fragColour = vec4(pow(colour, vec3(1.0 / 2.2)), uColour.a);
+    if (uToneMapping == 1) {
+        // A filmic curve: dark tones stay, bright ones roll off before white.
+        colour = clamp((colour * (2.51 * colour + 0.03)) / (colour * (2.43 * colour + 0.59) + 0.14), 0.0, 1.0);
+    }
+    vec3 encoded = pow(max(colour, vec3(0.0)), vec3(1.0 / 2.2));
+    if (uScreen.z > 0.0 || uScreen.w > 0.0) {
+        vec2 q = gl_FragCoord.xy / uScreen.xy - 0.5;
+        encoded *= 1.0 - uScreen.z * smoothstep(0.2, 0.75, dot(q, q) * 1.6);
+        float noise = fract(sin(dot(gl_FragCoord.xy + fract(uTime * 7.31) * 113.0, vec2(12.9898, 78.233))) * 43758.5453);
+        encoded += (noise - 0.5) * uScreen.w;
+    }
+    fragColour = vec4(encoded, uColour.a);
 }
 )";
 
@@ -262,6 +303,10 @@ Renderer::~Renderer() {
 }
 
 void Renderer::ForgetMeshes() {
+    for (auto& [image, texture] : surfaceTextures_) {
+        glDeleteTextures(1, &texture);
+    }
+    surfaceTextures_.clear();
     for (auto& [geometry, mesh] : meshes_) {
         glDeleteBuffers(1, &mesh.vbo);
         glDeleteBuffers(1, &mesh.ebo);
@@ -344,6 +389,13 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
     glUniform3fv(meshProgram_.Uniform("uFogColour"), 1, glm::value_ptr(Linear(frame.look.fogColor)));
     glUniform3f(meshProgram_.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd,
                 frame.look.fogDensity);
+    glUniform1f(meshProgram_.Uniform("uExposure"), frame.look.exposure);
+    glUniform1i(meshProgram_.Uniform("uToneMapping"), frame.look.toneMapping ? 1 : 0);
+    glUniform4f(meshProgram_.Uniform("uScreen"), static_cast<float>(width), static_cast<float>(height),
+                Clamp01(frame.look.vignette), std::max(frame.look.grain, 0.0f));
+    glUniform1f(meshProgram_.Uniform("uTime"), frame.look.time);
+    glUniform1i(meshProgram_.Uniform("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
 
     // What the camera can see: each mesh's bounding sphere against the view
     // frustum. Solids are drawn near to far, so that the depth test throws
@@ -362,10 +414,10 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
         if (!mesh) {
             continue;
         }
-        Pending p{&draw, mesh, Vec3(draw.model * Vec4(mesh->centre, 1.0f)), 0.0f, 0.0f};
-        Vec3 axisScale(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
-                       glm::length(Vec3(draw.model[2])));
-        p.radius = mesh->radius * std::max({axisScale.x, axisScale.y, axisScale.z});
+        Pending p{&draw, mesh, Vec3(draw.model * Vec4(mesh->centre, 1.0f)), Vec3(1.0f), 0.0f, 0.0f};
+        p.axisScale = Vec3(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
+                           glm::length(Vec3(draw.model[2])));
+        p.radius = mesh->radius * std::max({p.axisScale.x, p.axisScale.y, p.axisScale.z});
         if (!frustum.Sees(p.centre, p.radius)) {
             continue;
         }
@@ -449,8 +501,32 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
     Vec3 albedo = Linear(draw.color);
     glUniform4f(meshProgram_.Uniform("uColour"), albedo.x, albedo.y, albedo.z, draw.color.w);
     glUniform3fv(meshProgram_.Uniform("uEmission"), 1, glm::value_ptr(Linear(Color(draw.emission, 1.0f))));
+    glUniform3fv(meshProgram_.Uniform("uAxisScale"), 1, glm::value_ptr(p.axisScale));
+    glUniform1f(meshProgram_.Uniform("uTextureScale"), draw.textureScale);
+    glUniform1f(meshProgram_.Uniform("uBump"), draw.texture ? std::max(draw.bump, 0.0f) : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, draw.texture ? SurfaceTexture(*draw.texture) : whiteTexture_);
     glBindVertexArray(p.mesh->vao);
     glDrawElements(GL_TRIANGLES, p.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+GLuint Renderer::SurfaceTexture(const TextureImage& image) {
+    auto it = surfaceTextures_.find(&image);
+    if (it != surfaceTextures_.end()) {
+        return it->second;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    surfaceTextures_[&image] = texture;
+    return texture;
 }
 
 GLuint Renderer::FaceTexture(const FontFace& face) {

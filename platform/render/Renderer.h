@@ -1,12 +1,16 @@
 #pragma once
 // The OpenGL 3.3 core renderer: forward shading of the scene's meshes with a
-// handful of point, spot and directional lights per object, an ambient term
-// and distance fog (a dark prison needs little more), see-through materials
-// drawn after the solids from far to near, a full-screen overlay colour, and
-// the interface (panels, images, text) on top in window pixels.
+// handful of point, spot and directional lights per object (only those that
+// reach it), an ambient term and fog (linear or exponential), procedural
+// surface textures with mipmaps and a bump from their height, see-through
+// materials drawn after the solids from far to near, a full-screen overlay
+// colour, and the interface (panels, images, text) on top in window pixels.
+// Meshes outside the view are skipped; solids are drawn nearest first so
+// that hidden fragments are rejected before they are shaded.
 //
-// Colours are taken as sRGB, lit in linear space and written back as sRGB,
-// so that a light's falloff looks right in the dark.
+// Colours are taken as sRGB, lit in linear space, scaled by the exposure,
+// tone mapped when the scene asks for it, and written back as sRGB; the
+// vignette and the film grain are applied as each fragment is written.
 
 #include "platform/render/Font.h"
 #include "platform/render/FrameView.h"
@@ -48,7 +52,7 @@ public:
     Font& font() { return *font_; }
     /// Meshes drawn by the last Render (after culling what the camera cannot see).
     int lastDrawCount() const { return lastDrawCount_; }
-    /// Drops the GPU copies of meshes (a scene was unloaded).
+    /// Drops the GPU copies of meshes and surface textures (a scene was unloaded).
     void ForgetMeshes();
 
 private:
@@ -66,6 +70,7 @@ private:
         const MeshDraw* draw;
         const GpuMesh* mesh;
         Vec3 centre;
+        Vec3 axisScale;
         float radius;
         float distance;
     };
@@ -74,12 +79,14 @@ private:
     void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights);
     void DrawInterface(const FrameView& frame, int width, int height);
     GLuint FaceTexture(const FontFace& face);
+    GLuint SurfaceTexture(const TextureImage& image);
 
     std::unique_ptr<Font> font_;
     GlProgram meshProgram_;
     GlProgram uiProgram_;
     std::unordered_map<const MeshGeometry*, GpuMesh> meshes_;
     std::unordered_map<const FontFace*, GLuint> faceTextures_;
+    std::unordered_map<const TextureImage*, GLuint> surfaceTextures_;
     GLuint whiteTexture_ = 0;
     GLuint discTexture_ = 0;
     GLuint uiVao_ = 0;

@@ -42,6 +42,10 @@ void CollectLook(Engine& engine, FrameView& frame) {
     frame.look.fogEnd = settings->fogEnd;
     frame.look.fogDensity = settings->fogDensity;
     frame.look.overlay = settings->overlayColor;
+    frame.look.exposure = settings->exposure;
+    frame.look.toneMapping = settings->toneMapping;
+    frame.look.vignette = settings->vignette;
+    frame.look.grain = settings->grain;
 }
 
 void CollectMeshes(Engine& engine, FrameView& frame) {
@@ -53,7 +57,8 @@ void CollectMeshes(Engine& engine, FrameView& frame) {
         if (!mesh) {
             continue;
         }
-        frame.meshes.push_back({mesh, r->transform().localToWorld(), r->drawColor(), r->emission});
+        frame.meshes.push_back({mesh, r->transform().localToWorld(), r->drawColor(), r->emission, r->textureImage(),
+                                r->textureScale, r->bump});
     }
 }
 
@@ -69,7 +74,9 @@ void CollectLights(Engine& engine, FrameView& frame) {
         d.position = l->transform().position();
         d.direction = l->transform().forward();
         d.color = l->color;
-        d.intensity = l->intensity;
+        // Each lamp flickers on its own clock, seeded by where it hangs.
+        float seed = d.position.x * 12.9898f + d.position.y * 78.233f + d.position.z * 37.719f;
+        d.intensity = l->intensity * Light::Flicker(l->flicker, l->flickerSpeed, frame.look.time, seed);
         d.range = l->range;
         d.spotAngle = l->spotAngle;
         frame.lights.push_back(d);
@@ -167,6 +174,7 @@ void CollectInterface(Engine& engine, FrameView& frame) {
 FrameView CollectFrame(Engine& engine) {
     FrameView frame;
     CollectCamera(engine, frame);
+    frame.look.time = static_cast<float>(engine.time().time);
     CollectLook(engine, frame);
     if (frame.hasCamera) {
         CollectMeshes(engine, frame);
