@@ -169,6 +169,11 @@ bool Input::GetKeyDown(Key key) const {
 bool Input::GetKeyUp(Key key) const {
     return ValidKey(key) && released_[Index(key)];
 }
+void Input::TakeKeyDown(Key key) {
+    if (ValidKey(key)) {
+        pressed_[Index(key)] = false;
+    }
+}
 
 bool Input::GetMouseButton(MouseButton b) const {
     return ValidButton(b) && buttons_[Index(b)];

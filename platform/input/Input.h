@@ -139,6 +139,10 @@ public:
     bool GetKey(Key key) const;     // held
     bool GetKeyDown(Key key) const; // pressed this frame
     bool GetKeyUp(Key key) const;   // released this frame
+    /// The interface took this frame's press of `key` (a panel's main
+    /// button): the rest of the frame does not see it pressed, so the key that
+    /// resumes the game does not also make the player jump. It stays held.
+    void TakeKeyDown(Key key);
     bool GetMouseButton(MouseButton b) const;
     bool GetMouseButtonDown(MouseButton b) const;
     bool GetMouseButtonUp(MouseButton b) const;

@@ -94,7 +94,7 @@ PointerEventData InterfaceSystem::EventFor(const Press& p, Vec2 delta) const {
     return e;
 }
 
-void InterfaceSystem::PressMainButton() const {
+bool InterfaceSystem::PressMainButton() const {
     std::vector<Graphic*> list = DrawList();
     auto topAt = [&list](Vec2 point) -> Graphic* {
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -115,16 +115,20 @@ void InterfaceSystem::PressMainButton() const {
         for (Transform* t = top ? &top->object().transform() : nullptr; t; t = t->parent()) {
             if (&t->object() == &button->object()) {
                 button->Click();
-                return;
+                return true;
             }
         }
     }
+    return false;
 }
 
 void InterfaceSystem::onInterface() {
-    const Input& input = engine_.input();
-    if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::E)) {
-        PressMainButton();
+    Input& input = engine_.input();
+    for (Key key : {Key::Enter, Key::Space, Key::E}) {
+        if (input.GetKeyDown(key) && PressMainButton()) {
+            input.TakeKeyDown(key);
+            break;
+        }
     }
     const auto& events = input.pointerEvents();
     if (events.empty() && presses_.empty()) {

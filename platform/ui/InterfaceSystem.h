@@ -22,7 +22,8 @@
 //     last position.
 //   - Enter, Space and E press the topmost main button (Button::submit) that
 //     a finger could press now: one whose centre is not covered by another
-//     element. So every panel answers the keys without code of its own.
+//     element. So every panel answers the keys without code of its own. A
+//     key that pressed a button is not seen pressed by the game that frame.
 // Cursor lock and visibility live in Input::cursor().
 
 #include "platform/math/Math.h"
@@ -68,8 +69,8 @@ private:
     void Move(int id, Vec2 position);
     void Up(int id, Vec2 position);
     PointerEventData EventFor(const Press& p, Vec2 delta) const;
-    /// Clicks the topmost uncovered main button, if there is one.
-    void PressMainButton() const;
+    /// Clicks the topmost uncovered main button; false when there is none.
+    bool PressMainButton() const;
     /// A handler remembered for a press, if it may receive events now.
     bool Reachable(Component* c) const;
 

@@ -112,6 +112,16 @@ TEST(GameScenePanels, EnterSpaceAndEPressThePanelOnTop) {
     Press(*e, Key::E);
     EXPECT_FALSE(Manager(*e).paused) << "E resumes";
 
+    // The key that resumes is the panel's, not the game's: Space does not jump.
+    testing_support::RunSeconds(*e, 0.5f); // standing on the floor
+    Press(*e, Key::Escape);
+    float standing = ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y;
+    Press(*e, Key::Space);
+    EXPECT_FALSE(Manager(*e).paused) << "Space resumes";
+    testing_support::RunSeconds(*e, 0.3f);
+    EXPECT_LT(ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y, standing + 0.05f)
+        << "and the player did not jump";
+
     // While no panel is up the keys are the game's alone.
     Press(*e, Key::Enter);
     EXPECT_FALSE(Manager(*e).paused);
