@@ -88,6 +88,10 @@ void Navigation::Build() {
     if (auto* physics = engine_.Service<PhysicsWorld>()) {
         layoutSeen_ = physics->staticColliderChanges();
     }
+    // A mesh built while the scene is still being set up (the first agent is
+    // enabled during the load) may miss what the first frame moves into
+    // place, such as boxes that start closed: look once more after it.
+    recheck_ = true;
     const NavMeshSettings* s = engine_.FindComponent<NavMeshSettings>();
     settings_ = s ? s->settings() : NavBuildSettings{};
     geometry_ = NavGeometry{};
@@ -236,9 +240,10 @@ void Navigation::KeepUpWithLayout() {
         return;
     }
     auto* physics = engine_.Service<PhysicsWorld>();
-    if (!physics || physics->staticColliderChanges() == layoutSeen_) {
+    if (!physics || (!recheck_ && physics->staticColliderChanges() == layoutSeen_)) {
         return;
     }
+    recheck_ = false;
     layoutSeen_ = physics->staticColliderChanges();
     NavGeometry now;
     source_(engine_, engine_.FindComponent<NavMeshSettings>(), now);
@@ -259,13 +264,21 @@ void Navigation::onSceneBuilt() {
 
 void GatherStaticColliders(Engine& engine, const NavMeshSettings* settings, NavGeometry& out) {
     LayerMask layers = settings ? settings->walkableLayers : LayerMask::All();
+    const NavBuildSettings build = settings ? settings->settings() : NavBuildSettings{};
+    // Loose little things on the ground (a dug-out piece of dirt, a bolt):
+    // an agent steps over them, and leaving them out spares a rebuild each
+    // time one is dropped.
+    auto pebble = [&build](const Collider& c) {
+        Vec3 size = c.bounds().size();
+        return size.x < build.agentRadius && size.z < build.agentRadius && size.y < build.agentMaxClimb;
+    };
     for (SceneObject* o : engine.AllObjects()) {
         if (!o->activeInHierarchy() || !layers.Contains(o->layer()) || o->GetComponentInParent<Rigidbody>()) {
             continue;
         }
         Mat4 toWorld = o->transform().localToWorld();
         for (Collider* c : o->GetComponents<Collider>()) {
-            if (!c->enabled() || c->isTrigger() || c->isQueryOnly()) {
+            if (!c->enabled() || c->isTrigger() || c->isQueryOnly() || pebble(*c)) {
                 continue;
             }
             if (auto* box = dynamic_cast<BoxCollider*>(c)) {

@@ -110,6 +110,8 @@ private:
     std::uint64_t key_ = 0;
     /// The physics world's count of static collider changes the mesh has seen.
     std::uint64_t layoutSeen_ = 0;
+    /// Gather once more at the next step although no collider came or went.
+    bool recheck_ = false;
     /// Meshes built earlier in this run, by input key (a restart, a scene
     /// visited again). Bounded: the oldest goes first.
     std::map<std::uint64_t, std::shared_ptr<NavMesh>> cache_;
@@ -121,7 +123,8 @@ private:
 /// The default geometry source: every enabled, non-trigger box and mesh
 /// collider on an active object with no rigid body on it or above it, whose
 /// layer is in the settings' walkable layers. Moving bodies (doors, crates,
-/// the ball) are left out: the mesh is for what never moves.
+/// the ball) are left out: the mesh is for what never moves; so are little
+/// things lower than a step and narrower than an agent, which it steps over.
 void GatherStaticColliders(Engine& engine, const NavMeshSettings* settings, NavGeometry& out);
 
 } // namespace platform

@@ -109,7 +109,7 @@ void Collider::onDisabled() {
 }
 
 bool Collider::IsStaticSolid() const {
-    return !isTrigger_ && !object().GetComponentInParent<Rigidbody>();
+    return !isTrigger_ && !queryOnly_ && !object().GetComponentInParent<Rigidbody>();
 }
 
 void Collider::onDestroyed() {
