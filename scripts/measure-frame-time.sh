@@ -25,7 +25,11 @@ WRITE=no
 command -v Xvfb >/dev/null || { echo "Xvfb is missing: run scripts/install-deps.sh" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target unhooked-render-tour >/dev/null
-TOUR=./build/release/tools/unhooked-render-tour
+# Other work on the machine (builds) would take the cores from llvmpipe's
+# threads mid-frame; NICE (default -15 when run as root) raises the measured
+# programs above it.
+NICE=${NICE:-$([ "$(id -u)" = 0 ] && echo -15 || echo 0)}
+TOUR="nice -n $NICE ./build/release/tools/unhooked-render-tour"
 
 TMP=$(mktemp -d)
 XPID=

@@ -121,7 +121,7 @@ Texel Wood(const Params& p, float u, float v) {
     int plank = static_cast<int>(std::floor(y));
     float fy = y - static_cast<float>(plank);
     float warp = Fbm(u, v, 4, p.seed + static_cast<std::uint32_t>(plank));
-    float grain = 0.5f + 0.5f * std::sin((fy * 9.0f + warp * 6.0f + u * 2.0f) * kPi * 2.0f);
+    float grain = 0.5f + 0.5f * std::sin((fy * 5.0f + warp * 4.0f + u * 2.0f) * kPi * 2.0f);
     grain = std::pow(grain, 3.0f);
     float shade = (Hash(plank, 0, p.seed + 5u) - 0.5f) * 2.0f * p.variation;
     Vec3 colour = glm::mix(p.colour, p.second, grain * 0.7f) * (1.0f + shade);

@@ -23,6 +23,7 @@ uniform float uTextureScale;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+invariant gl_Position;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -138,6 +139,12 @@ void main() {
     }
     fragColour = vec4(encoded, uColour.a);
 }
+)";
+
+// The depth pre-pass: the mesh program's own vertex stage (so that depths
+// match exactly), no colour.
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
 )";
 
 constexpr const char* kUiVertex = R"(#version 330 core
@@ -271,7 +278,7 @@ bool Frustum::Sees(Vec3 centre, float radius) const {
 
 Renderer::Renderer(std::unique_ptr<Font> font)
     : font_(font ? std::move(font) : Font::BuiltIn()), meshProgram_("mesh", kMeshVertex, kMeshFragment),
-      uiProgram_("interface", kUiVertex, kUiFragment) {
+      depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment) {
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA, white, false);
     std::vector<std::uint8_t> disc = DiscPixels(128);
@@ -431,9 +438,26 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
               [](const Pending& a, const Pending& b) { return a.distance > b.distance; });
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    if (depthPrepass_) {
+        // Depth first, without colour: every pixel is then shaded once, by
+        // the surface that shows.
+        depthProgram_.Use();
+        glUniformMatrix4fv(depthProgram_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        for (const Pending& p : solid) {
+            glUniformMatrix4fv(depthProgram_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(p.draw->model));
+            glBindVertexArray(p.mesh->vao);
+            glDrawElements(GL_TRIANGLES, p.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        meshProgram_.Use();
+    }
     for (const Pending& p : solid) {
         DrawMesh(p, frame.lights);
     }
+    glDepthFunc(GL_LESS);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

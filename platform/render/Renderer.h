@@ -52,6 +52,8 @@ public:
     Font& font() { return *font_; }
     /// Meshes drawn by the last Render (after culling what the camera cannot see).
     int lastDrawCount() const { return lastDrawCount_; }
+    /// Lay the solids' depth down first, then shade only what shows.
+    void SetDepthPrepass(bool on) { depthPrepass_ = on; }
     /// Drops the GPU copies of meshes and surface textures (a scene was unloaded).
     void ForgetMeshes();
 
@@ -83,6 +85,7 @@ private:
 
     std::unique_ptr<Font> font_;
     GlProgram meshProgram_;
+    GlProgram depthProgram_;
     GlProgram uiProgram_;
     std::unordered_map<const MeshGeometry*, GpuMesh> meshes_;
     std::unordered_map<const FontFace*, GLuint> faceTextures_;
@@ -92,6 +95,7 @@ private:
     GLuint uiVao_ = 0;
     GLuint uiVbo_ = 0;
     int lastDrawCount_ = 0;
+    bool depthPrepass_ = true;
 };
 
 /// A framebuffer of its own (colour and depth) for screenshots and tests, so

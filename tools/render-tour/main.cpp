@@ -61,7 +61,7 @@ platform::Quat Look(float yaw, float pitch) {
 int Usage() {
     std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
                "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
-               "                            [--data-dir DIR]\n",
+               "                            [--no-depth-prepass] [--data-dir DIR]\n",
                stderr);
     return 2;
 }
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     std::string frameTimes;
     std::string shots;
     bool clearOnly = false;
+    bool prepass = true;
     int perLeg = 90;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
             shots = next();
         } else if (a == "--clear-only") {
             clearOnly = true;
+        } else if (a == "--no-depth-prepass") {
+            prepass = false;
         } else if (a == "--data-dir") {
             options.dataDir = next();
         } else {
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
     wo.title = "Unhooked render tour";
     platform::Window window(wo);
     platform::Renderer renderer;
+    renderer.SetDepthPrepass(prepass);
     engine->Require<platform::Screen>().SetSize(window.width(), window.height());
     try {
         engine->LoadSceneNow(options.scene);
