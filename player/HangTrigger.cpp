@@ -27,12 +27,32 @@ void HangTrigger::onFirstFrame() {
     playerAnimator = HangedPlayer ? HangedPlayer->GetComponent<Animator>() : nullptr;
 }
 
+bool HangTrigger::IsBody(const Collider& other) const {
+    return HangedPlayer && &other.object() == HangedPlayer;
+}
+
 void HangTrigger::onTriggerEnter(Collider& other) {
-    // The body carries this tag only while it moves slower than 1 unit/s:
-    // a fast swing through the zone does not count.
-    if (!other.object().CompareTag("HangedPlayer")) {
+    Arrive(other);
+}
+
+void HangTrigger::onTriggerStay(Collider& other) {
+    Arrive(other);
+}
+
+void HangTrigger::onTriggerExit(Collider& other) {
+    if (IsBody(other) || other.object().CompareTag("HangedPlayer")) {
+        visitCounted_ = false;
+    }
+}
+
+void HangTrigger::Arrive(Collider& other) {
+    // The body carries this tag only while it moves slower than 1 unit/s: a
+    // fast swing through the zone does not count. A swing that tops out
+    // inside it does, at its top, once per visit.
+    if (visitCounted_ || !other.object().CompareTag("HangedPlayer")) {
         return;
     }
+    visitCounted_ = true;
     if (Phase == 1) {
         if (animator) {
             animator->SetTrigger("Do");

@@ -34,8 +34,19 @@ public:
     void onFirstFrame() override;
     /// A slow arrival of the body (tagged "HangedPlayer") plays the next step.
     void onTriggerEnter(platform::Collider& other) override;
+    /// The body counts as arriving when it is slow at any moment of a visit,
+    /// not only as it comes in: a swing's slow moment is its top, and a swing
+    /// that tops out inside the zone came in fast. One step per visit.
+    void onTriggerStay(platform::Collider& other) override;
+    /// The visit is over: the next one may play the next step.
+    void onTriggerExit(platform::Collider& other) override;
 
     static void Reflect(platform::TypeBuilder<HangTrigger>& t);
+
+private:
+    bool IsBody(const platform::Collider& other) const;
+    void Arrive(platform::Collider& other);
+    bool visitCounted_ = false; ///< the body's current visit has played its step
 };
 
 } // namespace game

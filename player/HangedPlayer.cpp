@@ -41,7 +41,9 @@ void HangedPlayer::Reflect(TypeBuilder<HangedPlayer>& t) {
         .Field("PlayerMiss", &HangedPlayer::PlayerMiss)
         .Field("SackFloor", &HangedPlayer::SackFloor)
         .Field("Sounded", &HangedPlayer::Sounded)
-        .Field("FPSController", &HangedPlayer::FPSController);
+        .Field("FPSController", &HangedPlayer::FPSController)
+        .Field("SwingHint", &HangedPlayer::SwingHint)
+        .Field("SwingHintTouch", &HangedPlayer::SwingHintTouch);
     t.Operation("DoSmthng", &HangedPlayer::DoSmthng)
         .Operation("UnDo", &HangedPlayer::UnDo)
         .Operation("Done", &HangedPlayer::Done)
@@ -148,7 +150,13 @@ void HangedPlayer::onFirstFrame() {
             SetActive(CrouchBtn, false);
             SetActive(DropBtn, false);
         }
+        // Nothing else shows it while the free player's look ray is
+        // hidden: without it a phone player could not lift his legs.
+        SetActive(ActionButton, true);
     }
+    // Nothing on the screen tells how to swing; the hint does, in the words
+    // of the control mode in use.
+    SetActive(PcControls() ? SwingHint : SwingHintTouch, true);
     if (ActionButton) {
         auto* trigger = ActionButton->GetComponent<EventTrigger>();
         if (!trigger) {
@@ -294,6 +302,8 @@ void HangedPlayer::SwapPlayers() {
 void HangedPlayer::SackFloorOn() {
     SetActive(SackFloor, true);
     SetActive(ActionButton, false);
+    SetActive(SwingHint, false);
+    SetActive(SwingHintTouch, false);
 }
 
 void HangedPlayer::RestoreLook() {

@@ -46,6 +46,8 @@ public:
     platform::SceneObject* SackFloor = nullptr;  ///< scene: the sack on the floor, shown by SackFloorOn
     bool Sounded = false;                        ///< the chain has rattled for the current movement burst
     platform::SceneObject* FPSController = nullptr; ///< scene: the first-person player object
+    platform::SceneObject* SwingHint = nullptr;      ///< scene: says how to swing with the keys; may be absent
+    platform::SceneObject* SwingHintTouch = nullptr; ///< scene: says how to swing by touch; may be absent
 
     // --- Operations (animation events and controls). ------------------------
     /// done := false; triggers "Do" (E, the action button's press).
@@ -62,7 +64,8 @@ public:
     void animatorOn();
     /// Ends the sequence: shows the free player, hides the body, records hookFree.
     void SwapPlayers();
-    /// Shows the sack on the floor and hides the action button.
+    /// Shows the sack on the floor and hides the action button and the
+    /// swing hint.
     void SackFloorOn();
     /// Puts the first-person view into its start position and locks it.
     void RestoreLook();
@@ -72,7 +75,8 @@ public:
     // --- Hooks. ------------------------------------------------------------
     /// Finds the joystick.
     void onCreated() override;
-    /// Finds the animator and the action button, hooks the button up.
+    /// Finds the animator and the action button, hooks the button up, and
+    /// shows the hint and the control of the control mode in use.
     void onFirstFrame() override;
     /// Swings the body from the keys or the joystick.
     void onPhysicsStep() override;

@@ -8,14 +8,18 @@
 #include "flow/GameManager.h"
 #include "player/FirstPersonController.h"
 #include "player/HangTrigger.h"
+#include "platform/physics/Rigidbody.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/graphics/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Graphic.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace platform;
 
@@ -72,6 +76,54 @@ struct HangingStart {
     Vec2 CentreOf(const std::string& path) const {
         ScreenRect rect = Obj(path).GetComponent<RectTransform>()->screenRect();
         return (rect.min + rect.max) * 0.5f;
+    }
+    bool Freed() const { return player().activeSelf(); }
+    // Whether a point of the world is in the picture of the main camera.
+    bool InView(Vec3 point) const {
+        Camera* camera = MainCamera(*e);
+        glm::vec4 clip = camera->projection() * camera->view() * glm::vec4(point, 1.0f);
+        return clip.w > 0.0f && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w;
+    }
+    // Pumps the swing as a person does: the push toward the holder and the
+    // push back for about `half` seconds each, never frame-exact, by the
+    // keys or by a finger on the joystick area. Stops once the player is
+    // free or after `seconds`; calls `each` every frame while hanging.
+    void Pump(Controls controls, float half, float seconds, std::uint32_t seed,
+              const std::function<void()>& each = [] {}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> jitter(-0.08f, 0.08f);
+        Vec2 stick = CentreOf("PlayerRoot/PlayerCanvas/Controls/JoystickArea");
+        if (controls == Controls::Touch) {
+            e->input().PointerDown(2, stick);
+        }
+        bool towardHolder = true; // S, or the finger pulled down
+        float left = half + jitter(rng);
+        for (float t = 0.0f; t < seconds && !Freed(); t += kDt) {
+            if (controls == Controls::Desktop) {
+                if (towardHolder) {
+                    e->input().KeyUp(Key::W);
+                    e->input().KeyDown(Key::S);
+                } else {
+                    e->input().KeyUp(Key::S);
+                    e->input().KeyDown(Key::W);
+                }
+            } else {
+                e->input().PointerMove(2, stick + Vec2(0.0f, towardHolder ? -30.0f : 30.0f));
+            }
+            e->RunFrame(kDt);
+            if (body().activeSelf()) {
+                each();
+            }
+            if ((left -= kDt) <= 0.0f) {
+                towardHolder = !towardHolder;
+                left = half + jitter(rng);
+            }
+        }
+        e->input().KeyUp(Key::W);
+        e->input().KeyUp(Key::S);
+        if (controls == Controls::Touch) {
+            e->input().PointerUp(2, stick);
+        }
     }
     // A finger drag on the touch-look area, by `delta` screen units.
     void Drag(Vec2 delta) {
@@ -133,6 +185,78 @@ TEST(GameSceneHangingStart, APauseWhileHangingFreesTheCursorAndKeepsTheSensitivi
     g.Fall();
     EXPECT_NEAR(g.controller().m_MouseLook.XSensitivity, 1.3f, 1e-5f);
     EXPECT_NEAR(g.controller().m_MouseLook.YSensitivity, 1.3f, 1e-5f);
+}
+
+// --- Swinging free. -----------------------------------------------------------
+
+TEST(GameSceneHangingStart, PumpingTheSwingInRhythmFreesThePlayerWithTheHolderInView) {
+    struct Rhythm {
+        Controls controls;
+        float half; // seconds each way
+        std::uint32_t seed;
+    };
+    const Rhythm rhythms[] = {
+        {Controls::Desktop, 0.5f, 1}, {Controls::Desktop, 0.5f, 2}, {Controls::Desktop, 0.45f, 3},
+        {Controls::Desktop, 0.6f, 4}, {Controls::Touch, 0.5f, 5},   {Controls::Touch, 0.55f, 6},
+    };
+    for (const Rhythm& r : rhythms) {
+        SCOPED_TRACE(std::string(Name(r.controls)) + " " + std::to_string(r.half) + " s, seed " +
+                     std::to_string(r.seed));
+        HangingStart g(r.controls);
+        Vec3 holder = g.Obj("HangHolder/Hook").transform().position();
+        int frames = 0;
+        int holderSeen = 0;
+        g.Pump(r.controls, r.half, 15.0f, r.seed, [&] {
+            if (g.body().GetComponent<Rigidbody>()->isKinematic()) {
+                return; // held by the holder: the fall has begun
+            }
+            ++frames;
+            holderSeen += g.InView(holder) ? 1 : 0;
+        });
+        EXPECT_TRUE(g.Freed()) << "still on the hook after 15 s of swinging";
+        // Only at the top of the swing, right under the hook, is it out of the picture.
+        EXPECT_GT(holderSeen, frames * 3 / 4) << "the holder is in view while he swings";
+        EXPECT_FALSE(g.Obj("Canvas/SwingHint").activeSelf());
+        EXPECT_FALSE(g.Obj("Canvas/SwingHintTouch").activeSelf());
+    }
+}
+
+TEST(GameSceneHangingStart, LeaningTowardTheHolderWithoutSwingingDoesNotFreeHim) {
+    HangingStart g(Controls::Desktop);
+    g.e->input().KeyDown(Key::S);
+    g.Frames(static_cast<int>(15.0f / kDt));
+    EXPECT_FALSE(g.Freed());
+    EXPECT_EQ(g.Obj("HangHolder").GetComponent<game::HangTrigger>()->Phase, 1);
+}
+
+TEST(GameSceneHangingStart, EachControlModeShowsWhatToDoOnTheHook) {
+    {
+        SCOPED_TRACE("desktop");
+        HangingStart g(Controls::Desktop);
+        SceneObject& hint = g.Obj("Canvas/SwingHint");
+        EXPECT_TRUE(hint.activeInHierarchy());
+        EXPECT_NE(hint.GetComponent<Text>()->text.find("W / S"), std::string::npos);
+        EXPECT_FALSE(g.Obj("Canvas/SwingHintTouch").activeSelf());
+        EXPECT_TRUE(g.Obj("GameManager/HintE").activeInHierarchy());
+    }
+    {
+        SCOPED_TRACE("touch");
+        HangingStart g(Controls::Touch);
+        SceneObject& hint = g.Obj("Canvas/SwingHintTouch");
+        EXPECT_TRUE(hint.activeInHierarchy());
+        EXPECT_NE(hint.GetComponent<Text>()->text.find("Drag"), std::string::npos);
+        EXPECT_FALSE(g.Obj("Canvas/SwingHint").activeSelf());
+        const std::string button = "PlayerRoot/PlayerCanvas/Controls/ActionButton";
+        ASSERT_TRUE(g.Obj(button).activeInHierarchy()) << "the phone player has a button to press";
+        // Holding it lifts the legs; letting go early lets them down again.
+        Animator& legs = *g.body().GetComponent<Animator>();
+        g.e->input().PointerDown(3, g.CentreOf(button));
+        g.Frames(10);
+        EXPECT_EQ(legs.GetCurrentStateName(), "Do");
+        g.e->input().PointerUp(3, g.CentreOf(button));
+        g.Frames(10);
+        EXPECT_EQ(legs.GetCurrentStateName(), "Undo");
+    }
 }
 
 // --- The free player's first view. ---------------------------------------------

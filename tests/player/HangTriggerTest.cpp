@@ -12,12 +12,18 @@ namespace {
 
 // --- The holder and the swing controls. ----------------------------------------
 
-TEST(HangTriggerZone, OnlySlowArrivalsCountFirstOpensThenDrops) {
-    HangWorld w(false);
+// Off its joint and out of gravity's pull, the body keeps whatever velocity
+// the test gives it.
+void LetTheBodyFloat(HangWorld& w) {
     w.Frames(1);
     w.body->GetComponent<Joint>()->SetEnabled(false);
     w.bodyRb->SetUseGravity(false);
     w.hp->SwingAngularDrag = w.hp->InactivAngularDrag = 0.0f;
+}
+
+TEST(HangTriggerZone, OnlySlowArrivalsCountFirstOpensThenDrops) {
+    HangWorld w(false);
+    LetTheBodyFloat(w);
     Animator& holderAnim = *w.holder->object().GetComponent<Animator>();
     // Enters the holder's zone (at x = 6) from x = 4.8 at the given speed.
     auto arrive = [&](float speed) {
@@ -38,6 +44,29 @@ TEST(HangTriggerZone, OnlySlowArrivalsCountFirstOpensThenDrops) {
     arrive(0.5f);
     EXPECT_TRUE(w.bodyRb->isKinematic());
     EXPECT_TRUE(w.bodyAnimator().enabled());
+    EXPECT_EQ(w.bodyAnimator().GetCurrentStateName(), "Fall");
+}
+
+TEST(HangTriggerZone, ASwingThatTopsOutInsideCountsAtItsTopOncePerVisit) {
+    HangWorld w(false);
+    LetTheBodyFloat(w);
+    // Comes in fast (the zone spans x 5.5..6.5, the body's radius 0.3), and
+    // stops inside as a swing does at its top.
+    auto visit = [&] {
+        w.bodyRb->SetVelocity(Vec3(0.0f));
+        w.body->transform().SetPosition(Vec3(4.6f, 3, 0));
+        w.Frames(2);
+        w.bodyRb->SetVelocity(Vec3(3.0f, 0, 0));
+        w.Frames(12); // at about x 5.3: inside, still fast
+        ASSERT_EQ(w.body->tag(), "Player");
+        w.bodyRb->SetVelocity(Vec3(0.0f));
+        w.Frames(10); // a long top: one step only
+    };
+    visit();
+    EXPECT_EQ(w.holder->Phase, 2);
+    EXPECT_FALSE(w.bodyRb->isKinematic()) << "the same visit does not drop the body";
+    visit();
+    EXPECT_TRUE(w.bodyRb->isKinematic()) << "the next visit does";
     EXPECT_EQ(w.bodyAnimator().GetCurrentStateName(), "Fall");
 }
 
