@@ -129,6 +129,15 @@ TEST(EscapeChain, EveryCheckpointFromTheHookToTheBoltsInItsTurn) {
     ASSERT_TRUE(freed) << "the player never got off the hook";
     g.Seconds(1.0f);
     g.Reached("hookFree");
+    // He stands up facing west; the steps below turn only his eyes, and what
+    // he carries is held in front of him, so he first turns north with the
+    // mouse, the way a restart past the hook finds him.
+    g.e->input().MouseMotion(Vec2(90.0f / (g.Obj("PlayerRoot/Player/FPSController")
+                                               .GetComponent<game::FirstPersonController>()
+                                               ->m_MouseLook.XSensitivity *
+                                           Input::kMouseAxisPerPixel),
+                                  0.0f));
+    g.Seconds(0.1f);
     EXPECT_TRUE(g.Obj("PlayerMiss").activeSelf()) << "the empty hook shows that the player is gone";
 
     // The disguise: the body from the bed on the hook, the sack over it.
