@@ -140,6 +140,33 @@ Mesh Cylinder(int segments) {
     return m;
 }
 
+Mesh Lathe(const std::vector<Vec2>& profile, int segments, char axis) {
+    Mesh m;
+    const int n = static_cast<int>(profile.size());
+    const bool closed = n > 2 && glm::length(profile.front() - profile.back()) < 1e-6f;
+    AddRevolved(m, segments, n, [&](int i) {
+        // The normal is square to the profile's direction at the point: for a
+        // profile that runs up, it points away from the axis.
+        int before = i > 0 ? i - 1 : (closed ? n - 2 : 0);
+        int after = i + 1 < n ? i + 1 : (closed ? 1 : n - 1);
+        Vec2 t = profile[static_cast<std::size_t>(after)] - profile[static_cast<std::size_t>(before)];
+        Vec2 normal = glm::length(t) > 1e-9f ? glm::normalize(Vec2(t.y, -t.x)) : Vec2(1.0f, 0.0f);
+        Vec2 p = profile[static_cast<std::size_t>(i)];
+        return RingPoint{p.x, p.y, normal.x, normal.y};
+    });
+    if (axis != 'y') {
+        // Turned so that the lathe's axis (y) lies along z or x.
+        auto turn = [axis](Vec3 v) { return axis == 'z' ? Vec3(v.x, -v.z, v.y) : Vec3(v.y, -v.x, v.z); };
+        for (Vec3& v : m.positions) {
+            v = turn(v);
+        }
+        for (Vec3& v : m.normals) {
+            v = turn(v);
+        }
+    }
+    return m;
+}
+
 Mesh Capsule(int segments, int capRings) {
     Mesh m;
     // Bottom half-sphere (centre y = -0.5), then the top one (centre +0.5);
@@ -211,9 +238,50 @@ void ComputeNormals(Mesh& m) {
 
 } // namespace
 
+namespace {
+
+// A lathe from a content file: "lathe" the profile as [radius, height]
+// points from one end to the other, "segments" around, "axis" y, z or x.
+Mesh LatheFromJson(const nlohmann::json& data, const std::string& where) {
+    const auto& list = data["lathe"];
+    if (!list.is_array() || list.size() < 2) {
+        MeshFail(where, "lathe: expected a list of two or more [radius, height] points");
+    }
+    std::vector<Vec2> profile;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& p = list[i];
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() || p[0].get<float>() < 0.0f) {
+            MeshFail(where, "lathe[" + std::to_string(i) + "]: expected [radius, height] with a radius of 0 or more");
+        }
+        profile.emplace_back(p[0].get<float>(), p[1].get<float>());
+    }
+    int segments = 24;
+    if (data.contains("segments")) {
+        const auto& v = data["segments"];
+        if (!v.is_number_integer() || v.get<int>() < 3 || v.get<int>() > 256) {
+            MeshFail(where, "segments: expected a whole number from 3 to 256");
+        }
+        segments = v.get<int>();
+    }
+    char axis = 'y';
+    if (data.contains("axis")) {
+        const auto& v = data["axis"];
+        if (!v.is_string() || (v != "x" && v != "y" && v != "z")) {
+            MeshFail(where, "axis: expected \"x\", \"y\" or \"z\"");
+        }
+        axis = v.get<std::string>()[0];
+    }
+    return meshes::Lathe(profile, segments, axis);
+}
+
+} // namespace
+
 Mesh MeshFromJson(const nlohmann::json& data, const std::string& where) {
     if (!data.is_object()) {
         MeshFail(where, "expected an object with \"positions\" and \"triangles\"");
+    }
+    if (data.contains("lathe")) {
+        return LatheFromJson(data, where);
     }
     if (!data.contains("positions")) {
         MeshFail(where, "missing \"positions\"");

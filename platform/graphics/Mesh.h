@@ -16,6 +16,8 @@
 //   { "positions": [[x, y, z], ...],
 //     "normals":   [[x, y, z], ...],          optional; computed when missing
 //     "triangles": [[a, b, c], ...] }         or "indices": [a, b, c, ...]
+// or a mesh made from parameters, a lathe:
+//   { "lathe": [[radius, height], ...], "segments": 24, "axis": "y" }
 // Triangles wind counter-clockwise seen from the side they face.
 
 #include "platform/math/Math.h"
@@ -53,6 +55,11 @@ Mesh Plane();
 Mesh Sphere(int segments = 24, int rings = 16);
 Mesh Cylinder(int segments = 24);
 Mesh Capsule(int segments = 24, int capRings = 8);
+/// A surface of revolution: `profile` is (radius, height) points from one
+/// end to the other, turned about the y axis (or laid along `axis` 'z' or
+/// 'x'); a profile whose ends have radius 0 is closed, one whose first and
+/// last points meet is a ring.
+Mesh Lathe(const std::vector<Vec2>& profile, int segments = 24, char axis = 'y');
 } // namespace meshes
 
 /// Builds a mesh from a content file's JSON. Throws ContentError naming

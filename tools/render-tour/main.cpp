@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,7 +43,7 @@ struct Stop {
 };
 
 // Through the level of GameScene: the cell, the store, the hall (with the
-// enemy on its round), the exit corridor, and back into the hall.
+// enemy on its round), the exit corridor, back into the hall, and the enemy.
 const std::vector<Stop> kRoute = {
     {"cell", {-5.6f, 1.6f, -3.4f}, 50.0f, 8.0f},
     {"store", {0.2f, 1.6f, -3.4f}, 60.0f, 8.0f},
@@ -50,7 +51,21 @@ const std::vector<Stop> kRoute = {
     {"hall-east", {5.5f, 1.6f, 3.5f}, -30.0f, 5.0f},
     {"exit", {-0.5f, 1.6f, 12.6f}, 0.0f, 5.0f},
     {"hall-back", {0.0f, 1.6f, 11.0f}, 180.0f, 8.0f},
+    // Face to face with the enemy wherever his round has taken him.
+    {"enemy", {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
 };
+
+// The enemy's stop: 2 units in front of him, eyes a little above his, looking at his face.
+void FaceTheEnemy(platform::Engine& engine, platform::Vec3& eye, platform::Quat& look) {
+    platform::SceneObject* enemy = engine.FindWithTag("Enemy");
+    if (!enemy) {
+        return;
+    }
+    platform::Vec3 at = enemy->transform().position() + platform::Vec3(0.0f, 1.45f, 0.0f);
+    platform::Vec3 forward = enemy->transform().forward();
+    eye = at + platform::Vec3(forward.x, 0.0f, forward.z) * 2.0f + platform::Vec3(0.0f, 0.15f, 0.0f);
+    look = platform::LookRotation(at - eye);
+}
 
 platform::Quat Look(float yaw, float pitch) {
     using platform::kDegToRad;
@@ -162,6 +177,10 @@ int main(int argc, char** argv) {
                 frame.hasCamera = true;
                 frame.camera.position = glm::mix(from.eye, to.eye, t);
                 frame.camera.rotation = glm::slerp(Look(from.yaw, from.pitch), Look(to.yaw, to.pitch), t);
+                if (std::string_view(from.name) == "enemy") {
+                    // Held in front of him for the whole leg.
+                    FaceTheEnemy(*engine, frame.camera.position, frame.camera.rotation);
+                }
                 frame.ui.clear();
                 renderer.Render(frame, w, h);
                 drawnMeshes += renderer.lastDrawCount();

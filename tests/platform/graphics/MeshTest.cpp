@@ -121,3 +121,62 @@ TEST_F(ContentMeshes, BrokenFilesNameTheFileAndThePlace) {
 }
 
 } // namespace
+
+namespace {
+
+// Lathes from parameters: the enemy's long head, his limbs, the tool
+// handles, the key's bow.
+TEST(MeshLathe, AProfileTurnsIntoAClosedSurfaceWithOutwardNormalsAlongItsAxis) {
+    using namespace platform;
+    std::vector<Vec2> spindle{{0.0f, -0.5f}, {0.5f, -0.2f}, {0.5f, 0.2f}, {0.0f, 0.5f}};
+    for (char axis : {'y', 'z', 'x'}) {
+        Mesh m = meshes::Lathe(spindle, 16, axis);
+        MeshBounds b = BoundsOf(m);
+        Vec3 along = axis == 'y' ? Vec3(0, 1, 0) : axis == 'z' ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+        EXPECT_NEAR(glm::dot(b.size(), along), 1.0f, 1e-4f) << axis << ": the profile's length lies along the axis";
+        EXPECT_NEAR(b.size().x + b.size().y + b.size().z - 1.0f, 2.0f, 0.02f) << axis << ": diameter 1 across";
+        ASSERT_EQ(m.positions.size(), m.normals.size());
+        for (std::size_t i = 0; i < m.positions.size(); ++i) {
+            Vec3 across = m.positions[i] - along * glm::dot(m.positions[i], along);
+            if (glm::length(across) > 0.1f) {
+                EXPECT_GT(glm::dot(m.normals[i], across), 0.0f) << axis << ": a normal points inward";
+            }
+        }
+    }
+}
+
+TEST(MeshLathe, TheKeysBowIsAContentLatheAndABrokenLatheNamesTheFileAndField) {
+    using namespace platform;
+    MeshLibrary library(UNHOOKED_CONTENT_DIR);
+    for (const char* name : {"KeyBow", "EnemySkull", "EnemyTorso", "EnemyLimb", "HandleZ", "HandleX"}) {
+        const Mesh* m = library.Find(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_GT(m->indices.size(), 100u) << name;
+    }
+    // The bow is a ring: nothing near its axis.
+    for (Vec3 p : library.Get("KeyBow").positions) {
+        EXPECT_GT(std::hypot(p.x, p.z), 0.2f);
+    }
+    struct Case {
+        const char* json;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"lathe": [[0, 1]]})", "lathe"},
+        {R"({"lathe": [[0, 1], [-1, 2]]})", "lathe[1]"},
+        {R"({"lathe": [[0, 1], [1, 2]], "segments": 2})", "segments"},
+        {R"({"lathe": [[0, 1], [1, 2]], "axis": "w"})", "axis"},
+    };
+    for (const Case& c : cases) {
+        try {
+            MeshFromJson(nlohmann::json::parse(c.json), "meshes/Bad.json");
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const ContentError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("meshes/Bad.json"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.field), std::string::npos) << what;
+        }
+    }
+}
+
+} // namespace
