@@ -58,7 +58,7 @@ void WriteProgress(const std::filesystem::path& dir, const std::vector<std::stri
     std::ofstream(dir / "prefs.json") << json{{"version", 1}, {"values", values}}.dump();
 }
 
-std::vector<std::string> UpTo(int last) {
+[[maybe_unused]] std::vector<std::string> UpTo(int last) {
     std::vector<std::string> out;
     for (int i = 0; i <= last; ++i) {
         out.push_back(kCheckpoints[static_cast<std::size_t>(i)]);

@@ -17,7 +17,7 @@ namespace {
     Vec3 last = g.enemy().transform().position();
     float still = 0.0f;
     float longest = 0.0f;
-    bool caught = g.RunUntil(seconds, [&] {
+    g.RunUntil(seconds, [&] {
         Vec3 now = g.enemy().transform().position();
         Vec3 d = now - last;
         d.y = 0.0f;

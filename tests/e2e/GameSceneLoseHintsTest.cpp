@@ -147,6 +147,26 @@ TEST(GameSceneLoseHints, ThePickaxeIsTheLastThingHeardWhenTheEnemyComesForThePla
     EXPECT_TRUE(InCell(g.player()));
 }
 
+TEST(GameSceneLoseHints, ABodyOnTheHookLeftUncoveredGivesThePlayerAway) {
+    Play g(std::vector<const char*>{});
+    g.Obj("HangedPlayer").GetComponent<Animator>()->SetTrigger("Fall");
+    ASSERT_TRUE(g.RunUntil(5.0f, [&] { return g.Obj("PlayerRoot/Player").activeSelf(); }));
+    // The dead body from the bed goes up on the hook in his place, but the
+    // sack is left on the floor: the noose still shows above it.
+    g.StandAndLook(-5.2f, -2.8f, "Escape/Cell/BedBody");
+    g.Hold(Key::E, 1.2f);
+    g.StandAndLook(-2.7f, -2.0f, "Escape/Cell/Hook");
+    g.Hold(Key::E, 2.0f);
+    ASSERT_TRUE(g.Obj("Escape/Cell/Hook/DeadBody").activeSelf()) << "the body does not hang on the hook";
+    ASSERT_EQ(g.body().LoseHints, 2);
+    g.Hold(Key::G, 0.1f); // hands empty
+    g.Stand(-5.5f, -1.0f);
+    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.sight().Spotted; })) << "the enemy never noticed";
+    ASSERT_TRUE(g.RunUntil(20.0f, [&] { return g.lose().Catched; })) << "the enemy did not get into the cell";
+    ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 2));
+    EXPECT_TRUE(InCell(g.player()));
+}
+
 // Disabled: the enemy follows the double to the hatch in the cell and sees
 // the player in the frame he comes up, before the home zone has reported
 // him inside, so the sight writes "seen in the open" (3) over the rattle's 5.
