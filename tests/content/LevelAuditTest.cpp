@@ -24,7 +24,6 @@ const std::set<std::string> kNotYetInTheLevel = {
     "action object kind Animated",
     "action object kind Box",
     "object ShaftDefeater",
-    "reference LosePlayer.NightMare on PlayerRoot/Player/FPSController",
     "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
     "tag DuckLimiter",
 };
@@ -43,6 +42,7 @@ const std::set<std::string> kReferencesSetInPlay = {
     "ForCamRotate.SliderSens",        // the sensitivity slider may be absent
     "ForCamRotate.Target",            // only its follow step uses it
     "LosePlayer.viewDirectionMarker", // looked up when the caught player turns
+    "LosePlayer.NightMare",           // the enemy, recorded when it touches the player
     // The action objects' references depend on their kind: checked by kind below.
     "ActionObject.Hint",
     "ActionObject.DirtArea",
