@@ -3,6 +3,7 @@
 #include "app/AppOptions.h"
 
 #include "interaction/PlayerViewRay.h"
+#include "player/FirstPersonController.h"
 
 #include "platform/graphics/Screen.h"
 #include "platform/nav/Navigation.h"
@@ -330,6 +331,7 @@ bool Autoplay::WalkTo(Vec2 goal, float within) {
     Vec3 pos = p->transform().position();
     Vec2 here = Flat(pos);
     if (glm::length(goal - here) < within) {
+        Duck(*p, Vec2(0.0f)); // stands up if he came through a low opening crouched
         return true;
     }
     Vec2 next = NextWaypoint(here, goal);
@@ -538,16 +540,26 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
 // A low opening ahead (a lintel at head height, the way free at the knees):
 // crouch through it; stand up again once the head is clear.
 void Autoplay::Duck(SceneObject& player, Vec2 heading) {
-    if (glm::length(heading) < 1e-3f || crouchWait_ > 0.0) {
+    if (crouchWait_ > 0.0) {
         crouchWait_ -= dt_;
         return;
     }
     auto& physics = e_->Require<platform::PhysicsWorld>();
-    Vec3 dir(heading.x, 0.0f, heading.y);
-    dir = glm::normalize(dir);
     Vec3 feet = player.transform().position();
     bool crouched = player.transform().localScale().y < 0.9f;
     feet.y -= crouched ? 0.28f : 0.92f;
+    // Under a low ceiling the game refuses to stand him up until he is out
+    // from under it, which may be only once he has stopped: then he stands
+    // up as soon as the game lets him.
+    if (glm::length(heading) < 1e-3f) {
+        auto* controller = player.GetComponent<game::FirstPersonController>();
+        if (crouched && controller && !controller->crouchLimiter) {
+            Tap(Key::LeftControl);
+            crouchWait_ = 0.3;
+        }
+        return;
+    }
+    Vec3 dir = glm::normalize(Vec3(heading.x, 0.0f, heading.y));
     bool headBlocked = physics.Raycast(feet + Vec3(0.0f, 1.7f, 0.0f), dir, 1.0f).has_value();
     bool kneesFree = !physics.Raycast(feet + Vec3(0.0f, 0.5f, 0.0f), dir, 1.0f).has_value();
     if (!crouched && headBlocked && kneesFree) {

@@ -23,9 +23,7 @@ namespace {
 const std::set<std::string> kNotYetInTheLevel = {
     "action object kind Animated",
     "action object kind Box",
-    "object ShaftDefeater",
     "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
-    "tag DuckLimiter",
 };
 
 // Reference fields that may stay empty in a correctly built level: found at
