@@ -175,6 +175,10 @@ bool Autoplay::RestsOn(SceneObject& target) {
     return seen && (Within(seen, target) || Within(&target, *seen));
 }
 
+bool Autoplay::OnAnyOf(const std::vector<SceneObject*>& objects) {
+    return std::any_of(objects.begin(), objects.end(), [&](SceneObject* o) { return RestsOn(*o); });
+}
+
 bool Autoplay::Usable(SceneObject& o) const {
     if (!o.activeInHierarchy() || o.destroyRequested() || !IsUsableTag(o.tag())) {
         return false;
@@ -228,15 +232,43 @@ bool Autoplay::InEnemysView(Vec3 at) {
     if (d > route_.enemyNear) {
         return false;
     }
-    // Its head sweeps from side to side as it walks: all in front of it.
+    // Its head sweeps from side to side as it walks: all in front of it; and
+    // while it stands (at the end of a leg of its round) it may turn any way.
     Vec3 f = enemy->transform().forward();
     float angle = std::abs(Wrap(YawOf(to) - YawOf(f)));
-    if (angle > 85.0f) {
+    bool standing = enemyStill_ > 0.3;
+    if (angle > (standing ? 140.0f : 85.0f) || (standing && angle > 85.0f && d > 10.5f)) {
         return false;
     }
-    auto hit = e_->Require<platform::PhysicsWorld>().Raycast(eyes, to, d);
+    // Nothing in between: to the middle, the sides and the knees of a
+    // player standing there (its many rays find any gap).
+    auto& physics = e_->Require<platform::PhysicsWorld>();
     SceneObject* p = Player();
-    return !hit || hit->distance > d - 0.6f || (p && hit->object == p);
+    Vec3 side = glm::normalize(glm::cross(to, Vec3(0.0f, 1.0f, 0.0f))) * 0.3f;
+    for (Vec3 offset : {Vec3(0.0f), side, -side, Vec3(0.0f, -0.8f, 0.0f)}) {
+        Vec3 target = Vec3(at.x, eyes.y, at.z) + offset;
+        Vec3 ray = target - eyes;
+        float len = glm::length(ray);
+        // Bars and grilles hide nobody.
+        bool blocked = false;
+        for (const platform::RaycastHit& hit : physics.RaycastAll(eyes, ray, len)) {
+            if ((p && hit.object == p) || hit.distance > len - 0.6f) {
+                break;
+            }
+            bool through = std::any_of(route_.seeThrough.begin(), route_.seeThrough.end(), [&](const std::string& path) {
+                SceneObject* o = Object(path);
+                return o && Within(hit.object, *o);
+            });
+            if (!through) {
+                blocked = true;
+                break;
+            }
+        }
+        if (!blocked) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Autoplay::EnemyNear() {
@@ -584,16 +616,29 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
     if (stand) {
         goal = *stand;
     } else {
-        // Next to the target, on the side the player comes from.
+        // Next to the target, on the side the player comes from, kept while he walks up to it;
+        // something else in the way of the eyes: another side.
         Vec2 t = Flat(aim);
-        Vec2 away = here - t;
-        float len = glm::length(away);
+        if (approachTarget_ != &target) {
+            approachTarget_ = &target;
+            Vec2 d = here - t;
+            approachDir_ = glm::length(d) > 1e-3f ? d / glm::length(d) : Vec2(1.0f, 0.0f);
+            blockedFor_ = 0.0;
+        }
+        if (blockedFor_ > 1.5) {
+            const float turn = 1.0f;
+            approachDir_ = Vec2(approachDir_.x * std::cos(turn) - approachDir_.y * std::sin(turn),
+                                approachDir_.x * std::sin(turn) + approachDir_.y * std::cos(turn));
+            blockedFor_ = 0.0;
+        }
         // Close enough that the look ray (2 units from the eyes) reaches a
         // piece lying on the floor.
         float off = aim.y < 0.4f ? 0.55f : 0.8f;
-        goal = len > 1e-3f ? t + away / len * off : t;
+        goal = t + approachDir_ * off;
+        float len = glm::length(here - t);
         within = 0.35f;
-        if (len < off + 0.4f && len > off - 0.3f) {
+        if (len < off + 0.4f && len > off - 0.3f &&
+            glm::dot(glm::normalize(here - t + Vec2(1e-4f)), approachDir_) > 0.7f) {
             goal = here;
         }
     }
@@ -603,9 +648,11 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
     }
     bool aimed = Aim(aim, 3.0f);
     if (RestsOn(target)) {
+        blockedFor_ = 0.0;
         return true;
     }
     if (aimed) {
+        blockedFor_ += dt_;
         SceneObject* seen = LookedAt();
         why_ = "the look ray does not rest on " + target.path() +
                (seen ? " (it rests on " + seen->path() + ")" : " (nothing usable under it)");
@@ -865,6 +912,11 @@ void Autoplay::Feed(Engine& engine, float dt) {
         piece_ = nullptr;
         stepStarted_ = false;
     }
+    if (SceneObject* enemy = e_->FindWithTag("Enemy")) {
+        Vec3 at = enemy->transform().position();
+        enemyStill_ = glm::length(Flat(at) - Flat(lastEnemy_)) < 0.005f ? enemyStill_ + dt_ : 0.0;
+        lastEnemy_ = at;
+    }
     if (mode_ == Mode::Playing) {
         Play();
     }
@@ -909,6 +961,10 @@ void Autoplay::Play() {
     // The enemy close by: wait in a hideout until it has gone (a failure
     // run too, on its way to giving the enemy its cause).
     careful_ = true;
+    if (stepTime_ > s.timeout) {
+        Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
+        return;
+    }
     if (!route_.hideouts.empty() && s.kind != StepKind::Hang && EnemyNear()) {
         // Out of its sight: the nearest hideout it cannot see.
         SceneObject* p = Player();
@@ -921,6 +977,8 @@ void Autoplay::Play() {
             }
         }
         hiding_ = true;
+        why_ = "hiding from the enemy";
+        careful_ = false; // away from it, whatever it may see on the way
         if (best) {
             WalkTo(*best, 0.4f);
         }
@@ -1116,7 +1174,7 @@ bool Autoplay::Step(const RouteStep& s) {
             }
             phaseTime_ = 0.0;
         }
-        if (Approach(*piece_, std::nullopt, Vec3(0.0f))) {
+        if (Approach(*piece_, std::nullopt, Vec3(0.0f)) || OnAnyOf(pieces)) {
             Hold(Key::E);
         }
         why_ = std::to_string(pieces.size()) + " " + s.pieces[0] + " still lying about";
@@ -1154,7 +1212,7 @@ bool Autoplay::Step(const RouteStep& s) {
                 }
             }
         }
-        if (Approach(*piece_, std::nullopt, Vec3(0.0f)) && phaseTime_ > 0.3) {
+        if ((Approach(*piece_, std::nullopt, Vec3(0.0f)) || OnAnyOf(pieces)) && phaseTime_ > 0.3) {
             Tap(Key::E);
             phaseTime_ = 0.0;
         }

@@ -102,6 +102,7 @@ private:
     platform::SceneObject* LookedAt();
     bool RestsOn(platform::SceneObject& target);
     bool Usable(platform::SceneObject& o) const;
+    bool OnAnyOf(const std::vector<platform::SceneObject*>& objects);
     bool Checkpoint(const std::string& key) const;
     std::vector<platform::SceneObject*> Pieces(const std::vector<std::string>& names);
     bool EnemyNear();
@@ -165,6 +166,11 @@ private:
     double sidestep_ = 0.0;
     double crouchWait_ = 0.0;
     double clearFor_ = 0.0;
+    double enemyStill_ = 0.0; // how long the enemy has stood where it is
+    platform::Vec3 lastEnemy_{0.0f};
+    const platform::SceneObject* approachTarget_ = nullptr;
+    platform::Vec2 approachDir_{1.0f, 0.0f};
+    double blockedFor_ = 0.0; // aimed at the target, the look ray on something else
     std::vector<std::size_t> replays_; // Take steps to play again after a restart
     bool replaying_ = false;
     std::size_t resumeAt_ = 0;

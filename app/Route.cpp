@@ -245,6 +245,9 @@ public:
         if (doc.contains("dismiss")) {
             r.dismiss = Strings(doc["dismiss"], "", "dismiss");
         }
+        if (doc.contains("seeThrough")) {
+            r.seeThrough = Strings(doc["seeThrough"], "", "seeThrough");
+        }
         if (doc.contains("hideouts")) {
             if (!doc["hideouts"].is_array()) {
                 Fail("", "\"hideouts\" must be a list of points [x, z]");

@@ -102,6 +102,8 @@ struct Route {
     /// The win screen and the lose screen (its hints are its children "Hint0".."Hint6").
     std::string winScreen;
     std::string loseScreen;
+    /// Objects the enemy sees through (bars, grilles): they hide nobody.
+    std::vector<std::string> seeThrough;
     /// Places (x, z) to wait at while the enemy is near.
     std::vector<platform::Vec2> hideouts;
     /// The enemy counts as near inside this distance.

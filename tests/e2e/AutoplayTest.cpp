@@ -58,14 +58,6 @@ void WriteProgress(const std::filesystem::path& dir, const std::vector<std::stri
     std::ofstream(dir / "prefs.json") << json{{"version", 1}, {"values", values}}.dump();
 }
 
-[[maybe_unused]] std::vector<std::string> UpTo(int last) {
-    std::vector<std::string> out;
-    for (int i = 0; i <= last; ++i) {
-        out.push_back(kCheckpoints[static_cast<std::size_t>(i)]);
-    }
-    return out;
-}
-
 json ReadJson(const std::filesystem::path& file) {
     std::ifstream in(file);
     return json::parse(in);
@@ -174,9 +166,9 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
     testing_support::TempDir data;
     GameRun r = Autoplay(data.path());
     const json& bot = r.report["autoplay"];
-    // Today the bot gets out of the cell and into the storeroom; the enemy
-    // catches it in the hall.
-    CheckEscape(r, -1, 2, false);
+    // Today the bot gets off the hook, disguises the body, digs into the
+    // storeroom and saws into the hall; the enemy catches it there.
+    CheckEscape(r, -1, 5, false);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -210,17 +202,17 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
     CheckEscape(r, inRoute, c.reach, c.escapes);
 }
 
-// What each restart reaches in today's level (the bot's report says why it
-// stops: today the enemy catches it in the hall).
+// What each restart reaches in today's level: from the metal door on it
+// escapes; before that the enemy catches it in the hall, five times.
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 2, false}, Restart{"coverBody", 3, false},
-                                         Restart{"diggedWall", 2, false}, Restart{"getWoodFile", 1, false},
+                         testing::Values(Restart{"hookFree", 4, false}, Restart{"coverBody", 3, false},
+                                         Restart{"diggedWall", 3, false}, Restart{"getWoodFile", 2, false},
                                          Restart{"sawedDoor", 1, false}, Restart{"screwDriver", 0, false},
                                          Restart{"getShovel", 0, false}, Restart{"screwCage", 0, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
-                                         Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
-                                         Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
-                                         Restart{"boltDroped", 0, false}),
+                                         Restart{"doorOpened", 2, false}, Restart{"pickAxe", 2, false},
+                                         Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
+                                         Restart{"boltDroped", 0, true}),
                          [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
 // The text a hint object of the lose screen shows, from the level file.
