@@ -90,7 +90,7 @@ public:
     const Route& route() const { return route_; }
 
     /// How many catches an escape run survives before it gives up.
-    static constexpr int kMaxCatches = 5;
+    static constexpr int kMaxCatches = 3;
 
 private:
     enum class Mode { Playing, Caught, Restarting, Done };

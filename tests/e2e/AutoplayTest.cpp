@@ -202,16 +202,16 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
     CheckEscape(r, inRoute, c.reach, c.escapes);
 }
 
-// What each restart reaches in today's level: from the metal door on it
-// escapes; before that the enemy catches it in the hall, five times.
+// What each restart reaches in today's level: the enemy catches it in the
+// hall (the way out from the bolts on the bed is the one that escapes).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
                          testing::Values(Restart{"hookFree", 4, false}, Restart{"coverBody", 3, false},
-                                         Restart{"diggedWall", 3, false}, Restart{"getWoodFile", 2, false},
+                                         Restart{"diggedWall", 2, false}, Restart{"getWoodFile", 2, false},
                                          Restart{"sawedDoor", 1, false}, Restart{"screwDriver", 0, false},
                                          Restart{"getShovel", 0, false}, Restart{"screwCage", 0, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
-                                         Restart{"doorOpened", 2, false}, Restart{"pickAxe", 2, false},
-                                         Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
+                                         Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
+                                         Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
                                          Restart{"boltDroped", 0, true}),
                          [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
