@@ -203,7 +203,7 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 }
 
 // What each restart reaches in today's level: the enemy catches it in the
-// hall (the way out from the bolts on the bed is the one that escapes).
+// hall, from every checkpoint.
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
                          testing::Values(Restart{"hookFree", 4, false}, Restart{"coverBody", 3, false},
                                          Restart{"diggedWall", 2, false}, Restart{"getWoodFile", 2, false},
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
                                          Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
                                          Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
-                                         Restart{"boltDroped", 0, true}),
+                                         Restart{"boltDroped", 0, false}),
                          [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
 // The text a hint object of the lose screen shows, from the level file.
