@@ -141,7 +141,7 @@ TEST(EscapeChain, EveryCheckpointFromTheHookToTheBoltsInItsTurn) {
     EXPECT_TRUE(g.Obj("PlayerMiss").activeSelf()) << "the empty hook shows that the player is gone";
 
     // The disguise: the body from the bed on the hook, the sack over it.
-    g.StandAndLook(-5.2f, -2.8f, "Escape/Cell/BedBody");
+    g.StandAndLook(-5.0f, -2.8f, "Escape/Cell/BedBody");
     g.Hold(Key::E, 1.2f);
     g.StandAndLook(-2.7f, -2.0f, "Escape/Cell/Hook");
     g.Hold(Key::E, 2.0f);
@@ -235,9 +235,9 @@ TEST(EscapeChain, EveryCheckpointFromTheHookToTheBoltsInItsTurn) {
     g.StandAndLook(-0.5f, 11.0f, "Escape/Hall/MetalDoor");
     g.Hold(Key::E, 1.5f);
     g.Reached("doorOpened");
-    g.StandAndLook(-2.3f, 14.1f, "Escape/Exit/AxeBox");
+    g.StandAndLook(-2.2f, 13.85f, "Escape/Exit/AxeBox");
     g.Hold(Key::E, 1.0f);
-    g.StandAndLook(-2.3f, 14.1f, "Escape/Exit/PickAxe");
+    g.StandAndLook(-2.2f, 13.85f, "Escape/Exit/PickAxe");
     g.Tap(Key::E);
     g.Reached("pickAxe");
 

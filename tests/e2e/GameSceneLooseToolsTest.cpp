@@ -112,7 +112,7 @@ TEST(GameSceneDroppedTool, APutDownToolFallsRestsGlowsLetsThePlayerByAndCanBeTak
     const PutDown cases[] = {
         {"Escape/Cell/Spoon", {}, {-5.9f, -1.2f}, &game::Inventory::Spoon},
         {"Escape/Store/WoodFile", {}, {2.4f, -3.0f}, &game::Inventory::WoodFile},
-        {"Escape/Hall/ShovelGone", {"getShovel"}, {5.5f, 1.2f}, &game::Inventory::Shovel},
+        {"Escape/Hall/ShovelGone", {"getShovel"}, {5.5f, 1.1f}, &game::Inventory::Shovel},
     };
     for (const PutDown& c : cases) {
         SCOPED_TRACE(c.tool);

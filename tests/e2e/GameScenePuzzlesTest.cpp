@@ -78,9 +78,9 @@ TEST(GameSceneTools, EachToolMovesInTheHandAndSoundsWhileItIsUsed) {
          "WoodFile", "PlayerSounds/WoodFileSound"},
         {"screwdriver", {}, "Escape/Store/ScrewDriver", {0.4f, -2.3f}, "Escape/Hall/BoxBolts/Bolt0",
          {4.51f, 1.01f}, "ScrewDriver", "PlayerSounds/ScrewDriverSound"},
-        {"shovel", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.2f}, "Escape/Hall/DigFloor",
+        {"shovel", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.1f}, "Escape/Hall/DigFloor",
          {5.3f, 6.5f}, "Shovel", "PlayerSounds/ShovelSound"},
-        {"pickaxe", {"doorOpened", "pickAxe"}, "Escape/Exit/PickAxeGone", {-2.3f, 14.1f}, "Escape/Exit/AxeWall",
+        {"pickaxe", {"doorOpened", "pickAxe"}, "Escape/Exit/PickAxeGone", {-2.2f, 13.85f}, "Escape/Exit/AxeWall",
          {1.4f, 13.7f}, "PickAxe", "PlayerSounds/PickAxeSound"},
         {"key", {"getKey1"}, "Escape/Hall/Key1", {2.2f, 8.0f}, "Escape/Hall/MetalDoor", {-0.5f, 11.0f}, "Key",
          "PlayerSounds/KeySound"},
@@ -138,7 +138,7 @@ const Dig kDigs[] = {
      {-0.8f, 0.0f}, "Escape/Cell/DirtHide", {-5.9f, -0.5f}},
     {"cage door", {}, "Escape/Store/WoodFile", {2.4f, -3.0f}, "Escape/Store/CageDoor", {1.5f, -1.0f},
      "CellPiece(Clone)", {0.0f, -0.8f}, "Escape/Store/DirtHide", {2.4f, -0.5f}},
-    {"floor", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.2f}, "Escape/Hall/DigFloor",
+    {"floor", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.1f}, "Escape/Hall/DigFloor",
      {5.3f, 6.5f}, "DigDirt(Clone)", {-0.8f, 0.0f}, "Escape/Hall/DirtHide", {5.9f, 3.8f}},
 };
 
@@ -262,7 +262,7 @@ TEST(GameSceneDisguise, TheBodyFromTheBedHangsOnTheHookUnderTheSack) {
     g.Hold(Key::E, 2.0f);
     EXPECT_FALSE(hung.activeSelf());
 
-    g.StandAndLook(-5.2f, -2.8f, "Escape/Cell/BedBody");
+    g.StandAndLook(-5.0f, -2.8f, "Escape/Cell/BedBody");
     g.Hold(Key::E, 1.2f);
     EXPECT_FALSE(g.Obj("Escape/Cell/BedBody").activeSelf());
     EXPECT_TRUE(carried.activeSelf()) << "the body is not in the player's arms";

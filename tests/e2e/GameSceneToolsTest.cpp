@@ -95,7 +95,7 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
     EXPECT_EQ(prefs.GetInt("getShovel", 0), 1);
 
     // The soft floor by the east wall lies under the wall cage.
-    c.StandAndLook(5.3f, 6.5f, "Escape/Hall/DigFloor");
+    c.StandAndLookAt(4.6f, 6.5f, c.Obj("Escape/Hall/DigFloor").transform().position() + Vec3(-0.4f, 0, 0));
     c.Hold(Key::E, 6.0f);
     EXPECT_EQ(prefs.GetInt("digedFloor", 0), 0) << "the shovel reached the floor through the cage";
     c.inventory().Screwdriver = 1; // the cage's bolts are the cage's own test
@@ -149,10 +149,10 @@ TEST(GameScenePickAxe, ThePickAxeFromItsBoxBreaksTheWallInFrontOfTheSafe) {
     PreferenceStore& prefs = c.e->prefs();
     SceneObject& axe = c.Obj("Escape/Exit/PickAxe");
     EXPECT_FALSE(axe.GetComponent<BoxCollider>()->enabled()) << "the pickaxe lies in its closed box";
-    c.StandAndLook(-2.3f, 14.1f, "Escape/Exit/AxeBox");
+    c.StandAndLook(-2.2f, 13.85f, "Escape/Exit/AxeBox");
     c.Hold(Key::E, 1.0f);
     ASSERT_TRUE(axe.GetComponent<BoxCollider>()->enabled()) << "the box opens by hand";
-    c.StandAndLook(-2.3f, 14.1f, "Escape/Exit/PickAxe");
+    c.StandAndLook(-2.2f, 13.85f, "Escape/Exit/PickAxe");
     c.Hold(Key::E, 0.1f);
     ASSERT_EQ(c.inventory().PickAxe, 1) << "the pickaxe was not taken";
     EXPECT_EQ(prefs.GetInt("pickAxe", 0), 1);

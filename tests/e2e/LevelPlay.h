@@ -12,7 +12,10 @@
 
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -74,8 +77,18 @@ struct Level {
         return c && c->enabled();
     }
 
+    /// True when the player's body fits at (x, z): a ball of his width
+    /// dropped from above the walls comes down on the floor, not on
+    /// furniture, a wall or anything else fixed (loose things he pushes aside).
+    bool RoomToStand(float x, float z) const {
+        LayerMask body = e->tags().Mask({"Player", "IgnorePlayerRaycast"});
+        auto hit = PhysicsOf(*e).SphereCast(Vec3(x, 3.4f, z), 0.35f, Vec3(0, -1, 0), 3.5f, ~body);
+        return !hit || hit->point.y < 0.25f || hit->rigidbody;
+    }
+
     /// Stands the player at (x, z) and turns his eyes to a point.
     void StandAndLookAt(float x, float z, Vec3 at) {
+        EXPECT_TRUE(RoomToStand(x, z)) << "no room to stand at " << x << ", " << z;
         player().transform().SetPosition(Vec3(x, 0.92f, z));
         e->RunFrame(kDt);
         Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes").transform().LookAt(at);
