@@ -78,12 +78,25 @@ struct Level {
     }
 
     /// True when the player's body fits at (x, z): a ball of his width
-    /// dropped from above the walls comes down on the floor, not on
-    /// furniture, a wall or anything else fixed (loose things he pushes aside).
+    /// dropped from above the walls comes down on the floor, passing what
+    /// hangs above his head, not on furniture, a wall or anything else fixed
+    /// (loose things he pushes aside).
     bool RoomToStand(float x, float z) const {
+        constexpr float kHead = 1.85f;
         LayerMask body = e->tags().Mask({"Player", "IgnorePlayerRaycast"});
-        auto hit = PhysicsOf(*e).SphereCast(Vec3(x, 3.4f, z), 0.35f, Vec3(0, -1, 0), 3.5f, ~body);
-        return !hit || hit->point.y < 0.25f || hit->rigidbody;
+        float from = 3.4f;
+        for (int overhead = 0; overhead < 4; ++overhead) {
+            auto hit = PhysicsOf(*e).SphereCast(Vec3(x, from, z), 0.35f, Vec3(0, -1, 0), from, ~body);
+            if (!hit || hit->point.y < 0.25f || hit->rigidbody) {
+                return true;
+            }
+            Bounds b = hit->collider->bounds();
+            if (b.center.y - b.extents.y < kHead) {
+                return false; // it reaches down to where he stands
+            }
+            from = hit->point.y - 0.4f; // on below what hangs overhead
+        }
+        return false;
     }
 
     /// Stands the player at (x, z) and turns his eyes to a point.
