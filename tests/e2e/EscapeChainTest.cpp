@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 using namespace platform;
@@ -65,16 +66,32 @@ struct Escape : Level {
     /// the side of `from`.
     void TakeWhereItLies(SceneObject& thing, Vec2 from, float hold = 0.1f, float dist = 0.75f) {
         Vec3 at = thing.transform().position();
-        Vec3 dir = NormalizedOrZero(Vec3(from.x - at.x, 0.0f, from.y - at.z));
-        StandAndLookAt(at.x + dir.x * dist, at.z + dir.z * dist, at);
+        Vec2 stand = FreeSpotBeside(at, from, dist);
+        StandAndLookAt(stand.x, stand.y, at);
         Hold(Key::E, hold);
     }
 
-    /// Carries every piece left by a dig to the room's hiding place.
+    /// Where to stand `dist` from a thing: on the side of `from` if there is
+    /// room, else the nearest side round from it where the body fits (a tool
+    /// may have fallen onto a crate or against a wall).
+    Vec2 FreeSpotBeside(Vec3 at, Vec2 from, float dist) const {
+        float towards = std::atan2(from.y - at.z, from.x - at.x);
+        for (int k = 0; k < 12; ++k) {
+            float turn = glm::radians(30.0f * static_cast<float>((k + 1) / 2)) * (k % 2 ? 1.0f : -1.0f);
+            Vec2 spot(at.x + std::cos(towards + turn) * dist, at.z + std::sin(towards + turn) * dist);
+            if (RoomToStand(spot.x, spot.y)) {
+                return spot;
+            }
+        }
+        return Vec2(at.x, at.z) + NormalizedOrZero(from - Vec2(at.x, at.z)) * dist;
+    }
+
+    /// Carries every piece left by a dig to the room's hiding place, one at
+    /// a time, whichever the eyes fall on first when several lie together.
     void HideAll(const std::string& piece, Vec2 from, const std::string& hide, Vec2 hideStand) {
-        std::vector<SceneObject*> heaps = Lying(piece);
-        ASSERT_FALSE(heaps.empty()) << "the dig left no " << piece;
-        for (SceneObject* heap : heaps) {
+        ASSERT_FALSE(Lying(piece).empty()) << "the dig left no " << piece;
+        for (int carried = 0; carried < 12 && !Lying(piece).empty(); ++carried) {
+            SceneObject* heap = Lying(piece).front();
             SceneObject& grip = heap->transform().child(0).object();
             Vec3 at = heap->transform().position();
             Vec3 dir = NormalizedOrZero(Vec3(from.x - at.x, 0.0f, from.y - at.z));
@@ -85,6 +102,7 @@ struct Escape : Level {
             Hold(Key::E, 0.7f);
             ASSERT_FALSE(ray().DirtGrabed) << "the hiding place did not take the piece";
         }
+        EXPECT_TRUE(Lying(piece).empty()) << "pieces were left about";
         EXPECT_EQ(dirt().DirtCount, 0) << "dirt was left about";
     }
 
