@@ -55,7 +55,7 @@ TEST(GameScenePlayerZones, InTheHoleDugThroughTheCellWallHeStaysCrouched) {
 }
 
 TEST(GameScenePlayerZones, AtTheDugFloorHeIsInTheShaftAndBeingSeenThereBlacksTheScreenOut) {
-    Level g;
+    Level g({"screwCage"}); // the wall cage over the soft floor is open
     game::FirstPersonController& fpc = Controller(g);
     g.StandAndLook(6.0f, 7.3f, "Escape/Hall/DigFloor"); // where he digs it from
     g.Seconds(0.1f);
