@@ -6,8 +6,11 @@
 // engine's frames (each frame's real time, exactly), which is what headless
 // runs and tests need.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -60,6 +63,16 @@ public:
     /// Interleaved frames rendered while recording.
     const std::vector<float>& recorded() const { return recorded_; }
     void ClearRecording() { recorded_.clear(); }
+    /// The loudest sample of each of the first two channels recorded (left,
+    /// right): where a sound was heard from.
+    std::pair<float, float> ChannelPeaks() const {
+        std::pair<float, float> peak{0.0f, 0.0f};
+        for (std::size_t i = 0; channels_ >= 2 && i + 1 < recorded_.size(); i += static_cast<std::size_t>(channels_)) {
+            peak.first = std::max(peak.first, std::abs(recorded_[i]));
+            peak.second = std::max(peak.second, std::abs(recorded_[i + 1]));
+        }
+        return peak;
+    }
     int rate() const { return rate_; }
     int channels() const { return channels_; }
 

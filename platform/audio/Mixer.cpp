@@ -108,7 +108,7 @@ void Mixer::RenderLocked(float* out, int frames, bool advance) {
             float k = static_cast<float>(at - static_cast<double>(i0));
             for (int c = 0; c < kChannels; ++c) {
                 float s = v.SampleAt(i0, c) + (v.SampleAt(i1, c) - v.SampleAt(i0, c)) * k;
-                out[i * kChannels + c] += s * gain;
+                out[i * kChannels + c] += s * gain * (c == 0 ? v.settings.left : v.settings.right);
             }
         }
         if (advance) {

@@ -45,6 +45,10 @@ public:
         float volume = 1.0f; ///< 0..1, times the one-shot's volume scale
         float pitch = 1.0f;  ///< playback speed; 1 is normal
         bool loop = false;
+        /// Each channel's share (left, right): where the sound comes from
+        /// and how far away it is, 1 for sounds that have no place.
+        float left = 1.0f;
+        float right = 1.0f;
     };
 
     explicit Mixer(Engine& engine);

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundSet.h"
+#include "platform/graphics/Camera.h"
 #include "platform/scene/ContentLibrary.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
@@ -58,6 +59,16 @@ protected:
             peak = std::max(peak, std::abs(v));
         }
         return peak;
+    }
+
+    /// The loudest left and right samples of the next `frames` engine frames.
+    std::pair<float, float> HeardPeaks(int frames) {
+        SilentAudioBackend* out = mixer->silentBackend();
+        out->ClearRecording();
+        out->SetRecording(true);
+        RunFrames(*engine, frames);
+        out->SetRecording(false);
+        return out->ChannelPeaks();
     }
 
     std::unique_ptr<Engine> engine;
@@ -394,4 +405,51 @@ TEST_F(AudioSourceTest, TheWholeSoundSetPlaysInTheHeadlessMixerForTheLengthsTheC
         engine->RunFrame(dt);
     }
     EXPECT_EQ(mixer->voiceCount(), 0);
+}
+
+TEST_F(AudioSourceTest, ASoundInTheWorldIsHeardFromItsSideAndFainterFartherAway) {
+    // The ear is the main camera at the origin, looking along +z (left is -x).
+    SceneObject& ear = engine->CreateObject("Ear");
+    ear.SetTag("MainCamera");
+    ear.AddComponent<Camera>();
+    AudioSource& s = Source(Clip("Steps", 30.0f, 0.8f));
+    s.spatialBlend = 1.0f;
+    s.minDistance = 1.0f;
+    s.maxDistance = 40.0f;
+    s.loop = true;
+    s.Play();
+    struct Case {
+        const char* where;
+        Vec3 position;
+        float left;
+        float right;
+    };
+    const Case cases[] = {
+        {"3 units to the left", {-3, 0, 0}, 0.8f / 3.0f, 0.0f},
+        {"6 units to the left", {-6, 0, 0}, 0.8f / 6.0f, 0.0f},
+        {"3 units to the right", {3, 0, 0}, 0.0f, 0.8f / 3.0f},
+        {"ahead, within the full-volume distance", {0, 0, 0.5f}, 0.8f, 0.8f},
+        {"4 units behind", {0, 0, -4}, 0.2f, 0.2f},
+        {"beyond the farthest distance", {0, 0, 45}, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        s.transform().SetPosition(c.position);
+        HeardPeaks(1); // the new place reaches the voice with the frame
+        auto [left, right] = HeardPeaks(3);
+        EXPECT_NEAR(left, c.left, 2e-3f) << c.where;
+        EXPECT_NEAR(right, c.right, 2e-3f) << c.where;
+    }
+    // Turning the ear round puts the sound on the other side.
+    s.transform().SetPosition({-3, 0, 0});
+    ear.transform().SetRotation(glm::angleAxis(kPi, Vec3(0, 1, 0)));
+    HeardPeaks(1);
+    auto [left, right] = HeardPeaks(3);
+    EXPECT_NEAR(left, 0.0f, 2e-3f);
+    EXPECT_NEAR(right, 0.8f / 3.0f, 2e-3f);
+    // A sound with no place is heard the same wherever its object is.
+    s.spatialBlend = 0.0f;
+    HeardPeaks(1);
+    auto [flatLeft, flatRight] = HeardPeaks(3);
+    EXPECT_NEAR(flatLeft, 0.8f, 1e-4f);
+    EXPECT_NEAR(flatRight, 0.8f, 1e-4f);
 }
