@@ -121,6 +121,9 @@ Quat HangedPlayer::SwingRotation(float t) const {
 
 void HangedPlayer::onCreated() {
     DJstick = engine().FindComponent<DinamicJoystick>();
+    // While the body hangs, the free player waits unseen: SwapPlayers shows
+    // him. The player rig is the same in every scene and starts shown.
+    SetActive(Player, false);
 }
 
 void HangedPlayer::onFirstFrame() {

@@ -73,7 +73,7 @@ public:
     void UnlockView();
 
     // --- Hooks. ------------------------------------------------------------
-    /// Finds the joystick.
+    /// Finds the joystick and hides the free player while the body hangs.
     void onCreated() override;
     /// Finds the animator and the action button, hooks the button up, and
     /// shows the hint and the control of the control mode in use.

@@ -37,6 +37,7 @@ const std::set<std::string> kReferencesSetInPlay = {
     "PlayerViewRay.PutButton",
     "PlayerViewRay.Controls",
     "HangedPlayer.ActionButtonParrent",
+    "LosePlayer.UI",
     "ForCamRotate.SliderSens",        // the sensitivity slider may be absent
     "ForCamRotate.Target",            // only its follow step uses it
     "LosePlayer.viewDirectionMarker", // looked up when the caught player turns

@@ -98,10 +98,12 @@ inline World LoadWorld(std::string_view scene = "Prison.json") {
     if (!w.player) {
         return w;
     }
-    // The body the player carries lives beside the controller, switched off.
-    w.bodyParent = &e.CreateObject(
-        "BodyParent", e.Find("PlayerRoot/Player") ? &e.Find("PlayerRoot/Player")->transform() : nullptr);
-    w.bodyParent->SetActive(false);
+    // The body the player carries lives beside the controller, switched off
+    // (the player's rig has it).
+    w.bodyParent = testing_support::FindPath(e, "PlayerRoot/Player/BodyParent");
+    if (!w.bodyParent) {
+        return w;
+    }
     w.inv = &GetOrAdd<game::Inventory>(*w.player);
     w.ray = &GetOrAdd<game::PlayerViewRay>(*w.player);
     // The look ray itself is not under test here: the tests call the action

@@ -2,7 +2,7 @@
 // The cell of the hanging start for the hanging body's and the hook holder's
 // tests: tests/fixtures/story/HangStart.json (the player's rig, the body on
 // its joint, its swing target, the holder's zone, a probe body, a minimal
-// enemy), with a phone action button added under the rig's controls.
+// enemy).
 
 #include "tests/support/EngineFixture.h"
 
@@ -71,13 +71,6 @@ struct HangWorld {
         body->SetActive(true);    // also when the checkpoint would hide it, to test the start itself
         player->SetActive(false); // the free player waits while the body hangs
         fpc->PcControls = pcControls;
-        SceneObject* controls = engine->Find("Controls");
-        actionButton = &engine->CreateObject("ActionButton", &controls->transform());
-        auto& rect = actionButton->AddComponent<RectTransform>();
-        rect.anchorMin = rect.anchorMax = Vec2(0.85f, 0.3f);
-        rect.sizeDelta = Vec2(120.0f, 120.0f);
-        actionButton->AddComponent<Image>();
-        actionButton->AddComponent<Button>();
     }
 
     void Bind() {
@@ -91,6 +84,7 @@ struct HangWorld {
             {"PlayerRoot/PlayerCanvas/Controls/CrouchButton", &crouchBtn},
             {"DropButton", &dropBtn},
             {"PlayerRoot/PlayerCanvas/Controls/JoystickArea", &joystickObject},
+            {"PlayerRoot/PlayerCanvas/Controls/ActionButton", &actionButton},
             {"HangHolder", &holderObject},
             {"Enemy", &enemy},
         };
