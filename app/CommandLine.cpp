@@ -30,6 +30,10 @@ double ParseDouble(const std::string& option, const std::string& text) {
     return v;
 }
 
+// The longest run the command line accepts, so that frame counts stay far
+// from the limits of the counters they fill.
+constexpr long kMaxFrames = 1'000'000'000;
+
 } // namespace
 
 AppOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -86,8 +90,8 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.seconds = s;
         } else if (a == "--frames") {
             long f = ParseNumber<long>(a, value());
-            if (f < 0) {
-                throw UsageError("--frames must not be negative");
+            if (f < 0 || f > kMaxFrames) {
+                throw UsageError("--frames must be 0 to " + std::to_string(kMaxFrames));
             }
             o.frames = f;
         } else if (a == "--dt") {
@@ -122,6 +126,9 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else {
             throw UsageError("unknown option \"" + a + "\" (see --help)");
         }
+    }
+    if (o.seconds && *o.seconds / o.dt > static_cast<double>(kMaxFrames)) {
+        throw UsageError("--seconds: the run would be more than " + std::to_string(kMaxFrames) + " frames of --dt");
     }
     if (o.headless && !o.screenshot.empty()) {
         throw UsageError("--screenshot renders, so it cannot be combined with --headless");

@@ -40,11 +40,23 @@ float Number(const json& v, const Place& p) {
     if (!v.is_number()) {
         p.Fail("expected a number");
     }
-    double d = v.get<double>();
-    if (!std::isfinite(d)) {
-        p.Fail("expected a finite number");
+    // Checked after the conversion: 1e39 is a finite double but no float.
+    auto f = static_cast<float>(v.get<double>());
+    if (!std::isfinite(f)) {
+        p.Fail("expected a number that fits a float, found " + v.dump());
     }
-    return static_cast<float>(d);
+    return f;
+}
+
+int Integer(const json& v, const Place& p) {
+    if (!v.is_number_integer()) {
+        p.Fail("expected a whole number");
+    }
+    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > INT32_MAX
+                               : v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX) {
+        p.Fail("whole number out of range, found " + v.dump());
+    }
+    return v.get<int>();
 }
 
 std::string String(const json& v, const Place& p) {

@@ -41,6 +41,8 @@ void CheckKeys(const nlohmann::json& obj, std::initializer_list<std::string_view
 
 const nlohmann::json& Member(const nlohmann::json& obj, std::string_view key, const Place& p);
 float Number(const nlohmann::json& v, const Place& p);
+/// A whole number that fits an int.
+int Integer(const nlohmann::json& v, const Place& p);
 std::string String(const nlohmann::json& v, const Place& p);
 bool Bool(const nlohmann::json& v, const Place& p);
 

@@ -161,10 +161,7 @@ AnimationEvent ParseEvent(const json& e, float length, const Place& p) {
     }
     int args = 0;
     if (auto it = e.find("int"); it != e.end()) {
-        if (!it->is_number_integer()) {
-            p.At("int").Fail("expected a whole number");
-        }
-        ev.argument = it->get<int>();
+        ev.argument = Integer(*it, p.At("int"));
         ++args;
     }
     if (auto it = e.find("float"); it != e.end()) {

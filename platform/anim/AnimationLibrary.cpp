@@ -25,7 +25,7 @@ std::filesystem::path AnimationLibrary::FileOf(const char* folder, std::string_v
         throw ContentError(file.string() + ": \"" + std::string(name) + "\" is not a valid " + what +
                            " name");
     }
-    if (!std::filesystem::is_regular_file(file)) {
+    if (!IsContentFile(file)) {
         throw ContentError(file.string() + ": no " + what + " \"" + std::string(name) +
                            "\" (the file is missing)");
     }

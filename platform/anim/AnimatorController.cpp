@@ -97,10 +97,7 @@ private:
             a.defaultFloat = def == j.end() ? 0.0f : Number(*def, dp);
         } else if (type == "int") {
             a.type = ParameterType::Int;
-            if (def != j.end() && !def->is_number_integer()) {
-                dp.Fail("expected a whole number");
-            }
-            a.defaultInt = def == j.end() ? 0 : def->get<int>();
+            a.defaultInt = def == j.end() ? 0 : Integer(*def, dp);
         } else if (type == "bool") {
             a.type = ParameterType::Bool;
             a.defaultBool = def == j.end() ? false : Bool(*def, dp);

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioLibrary.h"
 
 #include "platform/audio/SoundSet.h"
+#include "platform/scene/ContentLibrary.h"
 #include "platform/scene/Engine.h"
 
 #include <mutex>
@@ -42,7 +43,7 @@ void AudioLibrary::LoadRecipes() {
     }
     // A content folder without sounds is allowed (test fixtures); only a
     // file that exists and is broken is an error.
-    if (std::filesystem::exists(file_)) {
+    if (IsContentFile(file_)) {
         std::error_code ec;
         auto stamp = std::filesystem::last_write_time(file_, ec).time_since_epoch().count();
         cacheKey_ = std::filesystem::absolute(file_).string() + "@" + std::to_string(stamp) + ":";

@@ -351,7 +351,7 @@ const Mesh* MeshLibrary::Find(std::string_view name) {
         name.find('\\') == std::string_view::npos && name != "." && name != "..") {
         file = root_ / "meshes" / (std::string(name) + ".json");
     }
-    if (!file.empty() && std::filesystem::exists(file)) {
+    if (!file.empty() && IsContentFile(file)) {
         made = std::make_unique<Mesh>(MeshFromJson(ReadJsonFile(file), file.string()));
     } else if (name == "Box") {
         made = std::make_unique<Mesh>(meshes::Box());

@@ -13,6 +13,10 @@ namespace {
 // A wait in seconds ends on the first frame that starts at or after its end,
 // allowing for the rounding of frame times summed over a long run.
 constexpr double kSecondsSlack = 1e-4;
+// The longest wait or hold a script may ask for: far beyond any run, and far
+// from the limit of the frame and time counters they are added to.
+constexpr std::int64_t kMaxFrames = 1'000'000'000;  // about 190 days at 60 frames a second
+constexpr float kMaxSeconds = 10'000'000.0f;        // about 115 days
 
 // One line of the script, split into words, with its place for messages.
 class Line {
@@ -58,6 +62,10 @@ public:
         auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
         if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v)) {
             Fail("\"" + std::string(w) + "\" is not a number");
+        }
+        // Pixels: a screen is a few thousand wide; sums of huge moves would reach infinity.
+        if (std::abs(v) > 1e6f) {
+            Fail("\"" + std::string(w) + "\" is beyond the 1000000 pixels a mouse or pointer value may be");
         }
         return v;
     }
@@ -118,6 +126,10 @@ public:
             if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v) || v < 0.0f) {
                 Fail("\"" + std::string(w) + "\" is not a number of seconds of 0 or more");
             }
+            if (v > kMaxSeconds) {
+                Fail("\"" + std::string(w) + "\" seconds is longer than the longest wait, " +
+                     std::to_string(static_cast<long>(kMaxSeconds)) + " s");
+            }
             d.seconds = true;
             d.secondsValue = v;
             return d;
@@ -130,6 +142,10 @@ public:
         if (ec != std::errc{} || end != w.data() + w.size() || n < 0) {
             Fail("\"" + std::string(w) + "\" is not a whole number of frames of 0 or more (write \"" +
                  std::string(w) + "s\" for seconds)");
+        }
+        if (n > kMaxFrames) {
+            Fail("\"" + std::string(w) + "\" frames is longer than the longest wait, " + std::to_string(kMaxFrames) +
+                 " frames");
         }
         d.frames = n;
         return d;
@@ -254,6 +270,12 @@ InputScript InputScript::Parse(std::string_view text, const std::string& fileNam
 }
 
 InputScript InputScript::Load(const std::filesystem::path& path) {
+    // A folder opens as a stream that reads nothing: it would run as an empty script.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw ContentError(path.string() + ": cannot read the input script (" +
+                           (ec ? ec.message() : std::string("not a file")) + ")");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw ContentError(path.string() + ": cannot read the input script");

@@ -706,6 +706,9 @@ void PhysicsWorld::BuildJoint(Joint& j) {
         break;
     }
     }
+    if (!c) {
+        return; // a kind set in code outside the enum: no constraint to add
+    }
     impl_->world.addConstraint(c.get(), !j.enableCollision);
     j.builtA_ = &a;
     j.builtB_ = &b;

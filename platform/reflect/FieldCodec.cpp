@@ -28,11 +28,12 @@ float ReadNumber(const json& v, FieldReader& r) {
     if (!v.is_number()) {
         r.Fail(std::string("expected a number, found ") + JsonTypeName(v));
     }
-    double d = v.get<double>();
-    if (!std::isfinite(d)) {
-        r.Fail("expected a finite number");
+    // Checked after the conversion: 1e39 is a finite double but no float.
+    auto f = static_cast<float>(v.get<double>());
+    if (!std::isfinite(f)) {
+        r.Fail("expected a number that fits a float, found " + v.dump());
     }
-    return static_cast<float>(d);
+    return f;
 }
 
 Component* FindComponentIf(SceneObject& o, bool (*matches)(Component*)) {
@@ -55,8 +56,10 @@ void FieldCodec<bool>::Read(const json& v, bool& out, FieldReader& r) {
 
 void FieldCodec<int>::Read(const json& v, int& out, FieldReader& r) {
     if (v.is_number_integer()) {
-        long long i = v.get<long long>();
-        if (i < INT32_MIN || i > INT32_MAX) {
+        // Unsigned first: 2^64-1 read as a signed number would be -1.
+        bool tooBig = v.is_number_unsigned() && v.get<std::uint64_t>() > INT32_MAX;
+        long long i = tooBig ? 0 : v.get<long long>();
+        if (tooBig || i < INT32_MIN || i > INT32_MAX) {
             r.Fail("integer out of range");
         }
         out = static_cast<int>(i);
@@ -110,7 +113,10 @@ json FieldCodec<Quat>::Write(Quat q) {
 
 void FieldCodec<LayerMask>::Read(const json& v, LayerMask& out, FieldReader& r) {
     if (v.is_number_integer()) {
-        out.bits = static_cast<std::uint32_t>(v.get<long long>());
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() > UINT32_MAX) {
+            r.Fail("a layer mask's bit set is a whole number from 0 to 4294967295, found " + v.dump());
+        }
+        out.bits = static_cast<std::uint32_t>(v.get<std::uint64_t>());
         return;
     }
     if (v.is_string() && v.get<std::string>() == "Everything") {

@@ -100,36 +100,38 @@ template <> struct FieldCodec<LayerMask> {
     static nlohmann::json Write(LayerMask m) { return m.bits; }
 };
 
-/// Enums read from their names when EnumNames<E> is specialised with a
-/// `static constexpr std::array<std::string_view, N> names`, else from ints.
+/// Enums read from their names or their numbers; EnumNames<E> is specialised
+/// with a `static constexpr std::array<std::string_view, N> names` for every
+/// enum a file can set, so that a number outside the enum is an error instead
+/// of a value no switch expects.
 template <class E> struct EnumNames;
 template <class E, class = void> struct HasEnumNames : std::false_type {};
 template <class E> struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_type {};
 
 template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static_assert(HasEnumNames<E>::value, "an enum field needs EnumNames<E>, so that files are range-checked");
     static void Read(const nlohmann::json& v, E& out, FieldReader& r) {
-        if constexpr (HasEnumNames<E>::value) {
-            if (v.is_string()) {
-                const auto& names = EnumNames<E>::names;
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    if (names[i] == v.get<std::string>()) {
-                        out = static_cast<E>(i);
-                        return;
-                    }
+        const auto& names = EnumNames<E>::names;
+        if (v.is_string()) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (names[i] == v.get<std::string>()) {
+                    out = static_cast<E>(i);
+                    return;
                 }
-                r.Fail("unknown value \"" + v.get<std::string>() + "\"");
             }
+            r.Fail("unknown value \"" + v.get<std::string>() + "\"");
         }
         int i = 0;
         FieldCodec<int>::Read(v, i, r);
+        if (i < 0 || static_cast<std::size_t>(i) >= names.size()) {
+            r.Fail("value " + std::to_string(i) + " is outside 0 to " + std::to_string(names.size() - 1));
+        }
         out = static_cast<E>(i);
     }
     static nlohmann::json Write(E e) {
-        if constexpr (HasEnumNames<E>::value) {
-            auto i = static_cast<std::size_t>(e);
-            if (i < EnumNames<E>::names.size()) {
-                return std::string(EnumNames<E>::names[i]);
-            }
+        auto i = static_cast<std::size_t>(e);
+        if (i < EnumNames<E>::names.size()) {
+            return std::string(EnumNames<E>::names[i]);
         }
         return static_cast<int>(e);
     }

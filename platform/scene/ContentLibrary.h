@@ -46,8 +46,19 @@ private:
     std::map<std::string, std::unique_ptr<nlohmann::json>> cache_;
 };
 
+/// Content files nest values at most this deep (a scene's objects take two
+/// levels each: the object and its "children" list).
+constexpr int kMaxJsonDepth = 400;
+
 /// Reads and parses a JSON file; ContentError with "file:line:column: ..."
-/// for malformed JSON and "file: cannot read" for a missing file.
+/// for malformed JSON (numbers out of range and too deep nesting included)
+/// and "file: cannot read" for a missing file or a folder.
 nlohmann::json ReadJsonFile(const std::filesystem::path& file);
+/// Parses the text of a content file named `fileName` in messages.
+nlohmann::json ParseJsonText(const std::string& text, const std::string& fileName);
+/// Whether a content file is there. A folder in its place, or a name the
+/// file system cannot check (too long, a loop of links, no permission),
+/// is a ContentError naming the file.
+bool IsContentFile(const std::filesystem::path& file);
 
 } // namespace platform

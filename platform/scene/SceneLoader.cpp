@@ -36,6 +36,21 @@ bool IsTemplateName(const std::string& name) {
 }
 
 constexpr int kMaxTemplateDepth = 16;
+// Objects inside one another, counted through template uses: deep enough for
+// any level, shallow enough for the loader's and the hierarchy's recursion.
+constexpr int kMaxObjectDepth = 128;
+
+// Counts one level of objects being built for as long as it lives.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
 
 const std::set<std::string>& ObjectKeys() {
     static const std::set<std::string> keys{"name",  "tag",        "layer",    "active",   "position", "rotation",
@@ -109,6 +124,10 @@ SceneObject* SceneLoader::BuildTemplate(const json& tmpl, const std::string& tem
 
 SceneObject* SceneLoader::BuildObject(const json& j, SceneObject* parent, Scope& scope, int depth) {
     std::string savedPath = objectPath_;
+    DepthGuard level(objectDepth_);
+    if (objectDepth_ > kMaxObjectDepth) {
+        Fail("objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+    }
     if (!j.is_object()) {
         Fail(std::string("expected an object, found ") + j.type_name());
     }

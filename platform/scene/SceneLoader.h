@@ -70,6 +70,7 @@ private:
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<Deferred> deferred_;
     Scope* currentScope_ = nullptr;
+    int objectDepth_ = 0; // objects being built inside one another, across template uses
 };
 
 } // namespace platform
