@@ -50,6 +50,7 @@ void FirstPersonController::Reflect(TypeBuilder<FirstPersonController>& t) {
 // --- Start. --------------------------------------------------------------------
 
 void FirstPersonController::onFirstFrame() {
+    hadFirstFrame_ = true;
     m_CharacterController = object().GetComponent<CharacterMover>();
     m_Camera = MainCamera(engine());
     if (!m_CharacterController || !m_Camera) {
@@ -303,6 +304,35 @@ void FirstPersonController::onMoverHit(const MoverHit& hit) {
         return;
     }
     body->AddForceAtPosition(hit.mover->velocity() * 0.1f, hit.point, ForceMode::Impulse);
+}
+
+void FirstPersonController::onEnabled() {
+    if (!hadFirstFrame_) {
+        return; // the hanging start and the hand-over from the hook set their own flags
+    }
+    Vec3 at = transform().position();
+    auto standsIn = [&](const SceneObject* zone) {
+        if (!zone) {
+            return false;
+        }
+        for (const Collider* c : zone->GetComponents<Collider>()) {
+            if (c->enabled() && c->isTrigger() && c->ContainsPoint(at)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto anyWithTag = [&](const char* tag) {
+        for (const SceneObject* zone : engine().FindAllWithTag(tag)) {
+            if (standsIn(zone)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    InHome = anyWithTag("Home");
+    crouchLimiter = anyWithTag("DuckLimiter");
+    InShaft = standsIn(engine().Find("ShaftDefeater"));
 }
 
 void FirstPersonController::onTriggerStay(Collider& other) {

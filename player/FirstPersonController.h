@@ -98,6 +98,10 @@ public:
     /// Pushes loose rigid bodies the mover touches.
     void onMoverHit(const platform::MoverHit& hit) override;
     /// Zone flags: set while a zone is overlapped, cleared when it is left.
+    /// Each time the player is shown again after his first frame (the end of
+    /// a cutscene): the zone flags are read from where he stands now, so they
+    /// are right in the very frame he appears, before any contact report.
+    void onEnabled() override;
     void onTriggerStay(platform::Collider& other) override;
     void onTriggerExit(platform::Collider& other) override;
 
@@ -117,6 +121,7 @@ private:
     float StepFactor() const { return m_IsWalking ? 1.0f : m_RunstepLenghten; }
     void SetZoneFlag(platform::Collider& other, bool value);
     bool ready_ = false; // the start sequence found what it needs
+    bool hadFirstFrame_ = false;
 };
 
 } // namespace game

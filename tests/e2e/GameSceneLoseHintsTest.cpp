@@ -167,12 +167,10 @@ TEST(GameSceneLoseHints, ABodyOnTheHookLeftUncoveredGivesThePlayerAway) {
     EXPECT_TRUE(InCell(g.player()));
 }
 
-// Disabled: the enemy follows the double to the hatch in the cell and sees
-// the player in the frame he comes up, before the home zone has reported
-// him inside, so the sight writes "seen in the open" (3) over the rattle's 5.
-// The player's home flag must be right in the frame the passage puts him
-// back; until then this fails.
-TEST(GameSceneLoseHints, DISABLED_BoltsRattlingInTheTunnelBringTheEnemyAfterThePlayer) {
+// The enemy follows the double to the hatch in the cell; the player who comes
+// up there is at home from his first frame, so nothing but the rattle gives
+// him away.
+TEST(GameSceneLoseHints, BoltsRattlingInTheTunnelBringTheEnemyAfterThePlayer) {
     // The cage over the soft floor came off with its bolts, which he still
     // carries, and the floor is dug: the passage to his cell is open.
     Play g({"hookFree", "screwCage", "digedFloor"});
