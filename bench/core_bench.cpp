@@ -1,9 +1,14 @@
 // The engine core's own cost: one frame of a scene of 1,000 objects of which
-// 200 have a frame hook and 50 run routines, and finding an object by tag.
+// 200 have a frame hook and 50 run routines, finding an object by tag, and
+// one frame of the sandbox level with the player walking and the enemy on
+// its round (the physics steps, the player's ground probe, the enemy's
+// headroom check).
 
+#include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/Engine.h"
+#include "platform/system/Log.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,5 +84,28 @@ void BM_FindWithTagAmong1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindWithTagAmong1000)->Unit(benchmark::kMicrosecond);
+
+void BM_SandboxWalkingFrame(benchmark::State& state) {
+    platform::Log::SetPrintLevel(platform::LogLevel::Error);
+    auto engine = std::make_unique<platform::Engine>();
+    engine->LoadSceneNow("Sandbox");
+    const float dt = 1.0f / 64.0f; // exact in binary; a physics step on most frames
+    for (int i = 0; i < 60; ++i) {
+        engine->RunFrame(dt);
+    }
+    // Forward and back, a second each way, so that he keeps walking in the room.
+    int frame = 0;
+    platform::Key walking = platform::Key::W;
+    engine->input().KeyDown(walking);
+    for (auto _ : state) {
+        if (++frame % 64 == 0) {
+            engine->input().KeyUp(walking);
+            walking = walking == platform::Key::W ? platform::Key::S : platform::Key::W;
+            engine->input().KeyDown(walking);
+        }
+        engine->RunFrame(dt);
+    }
+}
+BENCHMARK(BM_SandboxWalkingFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -120,14 +121,44 @@ void BM_RaycastRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastRatio);
 
-void BM_SphereCastGroundProbe(benchmark::State& state) {
-    auto engine = Sandbox();
-    PhysicsWorld& world = engine->Require<PhysicsWorld>();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(world.SphereCast(Vec3(1.5f, 1.0f, 5.0f), 0.5f, Vec3(0, -1, 0), 0.9f));
+// The player's ground probe as the game casts it: from the middle of his
+// own capsule (a character mover), down half its height.
+struct GroundProbe {
+    std::unique_ptr<Engine> engine = Sandbox();
+    SceneObject* player = nullptr;
+    Vec3 origin{1.5f, 1.0f, 5.0f};
+
+    GroundProbe() {
+        player = &engine->CreateObject("BenchPlayer");
+        player->transform().SetPosition(origin);
+        player->AddComponent<CharacterMover>().SetHeight(1.8f);
+        engine->RunFrame(0.02f);
     }
+    std::optional<RaycastHit> Cast(const SceneObject* caster) {
+        return engine->Require<PhysicsWorld>().SphereCast(origin, 0.5f, Vec3(0, -1, 0), 0.9f, LayerMask::All(),
+                                                          QueryTriggers::Ignore, caster);
+    }
+};
+
+void BM_SphereCastGroundProbe(benchmark::State& state) {
+    GroundProbe probe;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(probe.Cast(probe.player));
+    }
+    state.counters["hit"] = probe.Cast(probe.player) ? 1 : 0;
 }
 BENCHMARK(BM_SphereCastGroundProbe);
+
+/// The same probe without leaving the caster out: Bullet solves the sweep
+/// against the capsule it starts in, and the hit is thrown away after.
+void BM_SphereCastGroundProbeInsideCaster(benchmark::State& state) {
+    GroundProbe probe;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(probe.Cast(nullptr));
+    }
+    state.counters["hit"] = probe.Cast(nullptr) ? 1 : 0;
+}
+BENCHMARK(BM_SphereCastGroundProbeInsideCaster);
 
 void BM_SphereCastGroundProbeBullet(benchmark::State& state) {
     auto engine = Sandbox();

@@ -146,7 +146,7 @@ bool ThirdPersonCharacter::HeadroomBlocked() const {
     Vec3 start = m_Rigidbody->position() + platform::axis::up * r;
     return platform::PhysicsOf(engine())
         .SphereCast(start, r, platform::axis::up, m_CapsuleHeight - r, platform::LayerMask::All(),
-                    platform::QueryTriggers::Ignore)
+                    platform::QueryTriggers::Ignore, &m_Rigidbody->object())
         .has_value();
 }
 

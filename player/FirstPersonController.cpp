@@ -135,7 +135,8 @@ void FirstPersonController::onPhysicsStep() {
     float reach = m_CharacterController->height() / 2.0f;
     Vec3 groundNormal(0.0f);
     if (auto hit = PhysicsOf(engine()).SphereCast(transform().position(), radius, -axis::up, reach,
-                                                  LayerMask::All(), QueryTriggers::Ignore)) {
+                                                  LayerMask::All(), QueryTriggers::Ignore,
+                                                  &m_CharacterController->object())) {
         groundNormal = hit->normal;
     }
     desired = NormalizedOrZero(ProjectOnPlane(desired, groundNormal));

@@ -1181,22 +1181,44 @@ void PhysicsWorld::ExitPairsOf(Collider& c) {
 
 namespace {
 
+// Whether `o` is `caster` or an object below it.
+bool Below(const SceneObject& o, const SceneObject* caster) {
+    for (const Transform* t = &o.transform(); caster && t; t = t->parent()) {
+        if (&t->object() == caster) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a Bullet object is a collider or body of `caster` or of an object
+// below it: such objects are left out before Bullet tests them.
+bool OwnedBy(const ObjectRef& ref, const SceneObject* caster) {
+    if (ref.body) {
+        return Below(ref.body->rb->object(), caster);
+    }
+    return ref.collider && Below(ref.collider->collider->object(), caster);
+}
+
 struct QueryFilter {
     LayerMask mask;
     bool triggers = false;
     btVector3 origin;
+    const SceneObject* caster = nullptr; // its own colliders are never tested
 
     bool AcceptObject(const btBroadphaseProxy* proxy) const {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         auto* ref = static_cast<const ObjectRef*>(obj->getUserPointer());
-        if (!ref) {
+        if (!ref || OwnedBy(*ref, caster)) {
             return false;
         }
         return !ref->collider || AcceptSlot(*ref->collider, mask, triggers);
     }
     ColliderSlot* Accept(const btCollisionObject* obj, const btCollisionWorld::LocalShapeInfo* info) const {
         ColliderSlot* s = Resolve(obj, info ? info->m_triangleIndex : -1);
-        if (!s || !AcceptSlot(*s, mask, triggers) || SlotContains(*s, origin)) {
+        // A caster inside another's body shares its compound: its own part is left out here.
+        if (!s || !AcceptSlot(*s, mask, triggers) || Below(s->collider->object(), caster) ||
+            SlotContains(*s, origin)) {
             return nullptr;
         }
         return s;
@@ -1383,7 +1405,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
 
 std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction,
                                                    float maxDistance, LayerMask mask,
-                                                   QueryTriggers triggers) {
+                                                   QueryTriggers triggers, const SceneObject* caster) {
     UpdateStructure();
     if (autoSyncTransforms) {
         SyncPoses(0.0f);
@@ -1398,7 +1420,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Ve
     btSphereShape sphere(radius);
     btTransform from = ToBt(origin, Identity());
     btTransform to = ToBt(origin + dir * len, Identity());
-    ClosestSweep cb({mask, hitTriggers, from.getOrigin()});
+    ClosestSweep cb({mask, hitTriggers, from.getOrigin(), caster});
     impl_->world.convexSweepTest(&sphere, from, to, cb, 0);
     if (!cb.slot) {
         return std::nullopt;

@@ -71,10 +71,15 @@ public:
                                        LayerMask mask = LayerMask::All(),
                                        QueryTriggers triggers = QueryTriggers::UseGlobal);
     /// The nearest hit of a sphere swept along a ray. Colliders the sphere
-    /// overlaps at its start are not reported.
+    /// overlaps at its start are not reported. The colliders and bodies of
+    /// `caster` and of the objects below it are left out before Bullet
+    /// tests them: a probe that starts inside its caster's own capsule would
+    /// otherwise have Bullet solve that overlap on every call, only for the
+    /// hit to be thrown away.
     std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance = 1e6f,
                                          LayerMask mask = LayerMask::All(),
-                                         QueryTriggers triggers = QueryTriggers::UseGlobal);
+                                         QueryTriggers triggers = QueryTriggers::UseGlobal,
+                                         const SceneObject* caster = nullptr);
 
     /// Takes over transforms moved by code at once, without stepping.
     void SyncTransforms();

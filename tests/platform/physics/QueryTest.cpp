@@ -176,6 +176,25 @@ TEST_F(QueryTest, SphereCastFindsTheGroundUnderTheCapsuleItStartsIn) {
     EXPECT_FALSE(world->SphereCast(Vec3(0, 0.2f, -3), 0.5f, Vec3(0, -1, 0), 2.0f));
 }
 
+TEST_F(QueryTest, SphereCastLeavesOutItsCasterAndWhatIsBelowIt) {
+    // Down through the lid and the crate it is a child of, to the floor.
+    auto down = [&](const SceneObject* caster) -> std::string {
+        auto hit = world->SphereCast(Vec3(0, 4, 6), 0.3f, Vec3(0, -1, 0), 10, LayerMask::All(),
+                                     QueryTriggers::Ignore, caster);
+        return hit ? hit->collider->object().name() : "nothing";
+    };
+    EXPECT_EQ(down(nullptr), "Lid");
+    EXPECT_EQ(down(engine->Find("Crate")), "Floor");
+    EXPECT_EQ(down(engine->Find("Crate/Lid")), "Crate");
+    EXPECT_EQ(down(engine->Find("Wall")), "Lid");
+    // The ground probe names its player: the capsule it starts in is not even tested.
+    SceneObject* player = engine->Find("Player");
+    auto hit = world->SphereCast(player->transform().position(), 0.5f, Vec3(0, -1, 0), 0.9f, LayerMask::All(),
+                                 QueryTriggers::Ignore, player);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->object().name(), "Floor");
+}
+
 TEST_F(QueryTest, SphereCastHitsAWallAtTheSphereSurface) {
     auto hit = world->SphereCast(Vec3(0, 1, -3), 0.5f, Vec3(1, 0, 0), 20);
     ASSERT_TRUE(hit);
