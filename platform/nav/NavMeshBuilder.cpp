@@ -12,6 +12,10 @@ namespace platform {
 
 namespace {
 
+/// The most cells the level's bounds may cover: the build's memory grows
+/// with them (some 50 bytes a cell at the peak), so this caps it near 200 MB.
+/// A level 200 units across fits at the default cell size of 0.1.
+constexpr long long kMaxCells = 4'000'000;
 /// Polygon flags of the mesh: every polygon Recast keeps is walkable.
 constexpr unsigned short kWalkableFlag = 1;
 /// The most corners one polygon may have (Detour's own limit).
@@ -264,6 +268,13 @@ NavBuildResult BuildNavTile(const NavGeometry& geometry, const NavBuildSettings&
         }
     }
     rcConfig config = MakeConfig(geometry, settings);
+    long long cells = static_cast<long long>(config.width) * config.height;
+    if (!(cells <= kMaxCells) || config.width <= 0 || config.height <= 0) {
+        out.error = "the level covers " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+                    " cells at cellSize " + std::to_string(settings.cellSize) + ", more than the " +
+                    std::to_string(kMaxCells) + " a navigation mesh may take: raise cellSize in NavMeshSettings";
+        return out;
+    }
     RecastParts parts;
     out.error = Rasterise(parts, geometry, config);
     if (out.error.empty()) {

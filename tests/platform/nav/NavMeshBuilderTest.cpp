@@ -156,8 +156,13 @@ TEST(NavMeshBuilder, BadInputFailsWithAReason) {
     badIndex.triangles.push_back(999);
     badIndex.triangles.push_back(0);
     badIndex.triangles.push_back(1);
+    // A floor 2,000 units wide: 400 million cells at the default size, capped
+    // before anything is allocated.
+    NavGeometry vast;
+    vast.AddBox(kIdentity, Vec3(0, -0.1f, 0), Vec3(2000, 0.2f, 2000));
     const Case cases[] = {
         {"empty", NavGeometry{}, {}, "no walkable geometry"},
+        {"a floor too large for the cell size", vast, {}, "raise cellSize in NavMeshSettings"},
         {"cell size 0", Floor(), zeroCell, "cellSize"},
         {"slope 90", Floor(), steep, "agentMaxSlope"},
         {"index out of range", badIndex, {}, "out of range"},
