@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds the release and the address+undefined
 # sanitizer builds, and runs the whole test suite in both (rendering tests
-# included: they start their own Xvfb). Pass a CTest label to run a subset:
+# included: they start their own Xvfb), then a smoke run of the fuzz targets. Pass a CTest label to run a subset:
 #   scripts/test.sh            everything
 #   scripts/test.sh unit       only the tests labelled unit
 set -eu
@@ -19,4 +19,9 @@ for preset in release asan; do
         ctest --preset "$preset" -j "$JOBS"
     fi
 done
+if [ -z "$LABEL" ]; then
+    # A few seconds of every fuzz target, so that they keep building and running.
+    echo "== fuzz smoke =="
+    ./scripts/fuzz.sh 3
+fi
 echo "all tests passed"
