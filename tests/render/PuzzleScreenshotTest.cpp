@@ -1,13 +1,15 @@
 // Pictures of the real "GameScene" as the player sees the puzzles: the dug
 // cell wall with its dirt on the floor, a piece carried to the cell's hiding
 // bucket, the safe's keypad from the front and the code on the wall from a
-// step away. Each picture must show what it is about where the camera puts
+// step away, the lose screen with its hint and the win screen with its way
+// out. Each picture must show what it is about where the camera puts
 // it; the PNGs are written to the folder named by UNHOOKED_SCREENSHOTS (else
 // the test's temporary folder) for people to look at.
 
 #include "tests/e2e/LevelPlay.h"
 #include "tests/render/WindowedTest.h"
 
+#include "enemy/AICharacterControl.h"
 #include "player/FirstPersonController.h"
 
 #include "platform/graphics/Camera.h"
@@ -42,7 +44,9 @@ protected:
         float pitch = -glm::degrees(std::atan2(d.y, glm::length(Vec2(d.x, d.z))));
         g.player().transform().SetRotation(Euler(0.0f, yaw, 0.0f));
         camera.transform().SetLocalRotation(Euler(pitch, 0.0f, 0.0f));
-        g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes").transform().SetLocalRotation(Identity());
+        g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes")
+            .transform()
+            .SetLocalRotation(Identity());
         g.Seconds(0.1f);
     }
 
@@ -70,6 +74,19 @@ protected:
     bool OnScreen(Vec3 world) const {
         Vec3 s = ProjectToScreen(frame_.camera, world, kW, kH);
         return s.z > 0.0f && s.x >= 0.0f && s.y >= 0.0f && s.x < kW && s.y < kH;
+    }
+
+    /// Pixels of the middle band of the picture brighter than the dark
+    /// screens behind them: the lines of text drawn there.
+    int BrightPixelsInTheMiddle() const {
+        int n = 0;
+        for (int y = kH / 4; y < 3 * kH / 4; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                std::size_t i = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4;
+                n += pixels_[i] + pixels_[i + 1] + pixels_[i + 2] > 450 ? 1 : 0;
+            }
+        }
+        return n;
     }
 
     FrameView frame_;
@@ -132,7 +149,55 @@ TEST_F(PuzzleShots, TheKeypadFromTheFrontAndTheCodeFromAStepAway) {
     Face(g, -2.4f, 13.3f, Vec3(-3.49f, 1.5f, 13.3f));
     Shoot(g, "code");
     for (int d = 0; d < 6; ++d) {
-        EXPECT_TRUE(OnScreen(g.Obj("Escape/Exit/CodeNote/Digit" + std::to_string(d)).transform().position())) << d;
+        EXPECT_TRUE(OnScreen(g.Obj("Escape/Exit/CodeNote/Digit" + std::to_string(d)).transform().position()))
+            << d;
+    }
+}
+
+TEST_F(PuzzleShots, TheLoseScreenWithItsHintAndTheWinScreenWithItsWayOut) {
+    {
+        // Seen in the open hall: the enemy runs him down.
+        Level g({"hookFree", "diggedWall", "sawedDoor"});
+        SceneObject& enemy = g.Obj("Enemy");
+        auto& brain = *enemy.GetComponent<game::AICharacterControl>();
+        ASSERT_TRUE(g.RunUntil(60.0f, [&] { return brain.WayIndex == 3; }));
+        g.Seconds(2.0f);
+        Vec3 f = enemy.transform().forward();
+        Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
+        g.StandAndLookAt(ahead.x, ahead.z, enemy.transform().position() + Vec3(0.0f, 1.5f, 0.0f));
+        SceneObject& screen = g.Obj("LoseCanvas/LoseScreen");
+        ASSERT_TRUE(g.RunUntil(20.0f, [&] { return screen.activeInHierarchy(); }))
+            << "the lose screen never showed";
+        // The ad shown on losing ends on the ads' pause panel: Enter goes on.
+        SceneObject& adPause = g.Obj("AdsController/PanelPause");
+        if (g.RunUntil(5.0f, [&] { return adPause.activeInHierarchy(); })) {
+            g.Tap(Key::Enter);
+        }
+        g.Seconds(0.5f);
+        ASSERT_FALSE(adPause.activeInHierarchy());
+        ASSERT_TRUE(screen.activeInHierarchy());
+        Shoot(g, "lose");
+        int shown = -1;
+        for (int i = 0; i < 7; ++i) {
+            shown = g.Obj("LoseCanvas/LoseScreen/Hint" + std::to_string(i)).activeSelf() ? i : shown;
+        }
+        EXPECT_EQ(shown, 3) << "seen in the open is hint 3";
+        EXPECT_GT(BrightPixelsInTheMiddle(), 500) << "no hint to read on the lose screen";
+    }
+    {
+        // The second key opens the way to the yard; walking out is the end.
+        Level g({"getKey2"});
+        g.Obj("Enemy").SetActive(false);
+        g.inventory().Key1 = 1;
+        g.StandAndLook(-1.0f, 14.3f, "Escape/Exit/ExitDoor");
+        g.Hold(Key::E, 1.5f);
+        g.Hold(Key::W, 1.5f);
+        SceneObject& win = g.Obj("WinCanvas/WinScreen");
+        ASSERT_TRUE(win.activeSelf()) << "walking out into the yard is the end";
+        g.Seconds(0.5f);
+        Shoot(g, "win");
+        EXPECT_TRUE(g.Obj("WinCanvas/WinScreen/Menu").activeInHierarchy()) << "the win screen has no way out";
+        EXPECT_GT(BrightPixelsInTheMiddle(), 500) << "nothing to read on the win screen";
     }
 }
 
