@@ -32,14 +32,17 @@ using platform::Vec3;
 namespace {
 
 constexpr std::array<const char*, 15> kCheckpointKeys = {
-    "hookFree", "coverBody", "diggedWall", "getWoodFile", "screwDriver", "sawedDoor", "getShovel", "screwCage",
-    "digedFloor", "getKey1", "doorOpened", "pickAxe", "digedSafe", "getKey2", "boltDroped"};
+    "hookFree",   "coverBody", "diggedWall", "getWoodFile", "screwDriver",
+    "sawedDoor",  "getShovel", "screwCage",  "digedFloor",  "getKey1",
+    "doorOpened", "pickAxe",   "digedSafe",  "getKey2",     "boltDroped"};
 
 // A target that has not once been usable in this long never will be.
 constexpr double kNeverUsable = 10.0;
 
 constexpr float kPi = 3.14159265f;
-float Degrees(float radians) { return radians * 180.0f / kPi; }
+float Degrees(float radians) {
+    return radians * 180.0f / kPi;
+}
 float Wrap(float deg) {
     while (deg > 180.0f) {
         deg -= 360.0f;
@@ -49,9 +52,15 @@ float Wrap(float deg) {
     }
     return deg;
 }
-float YawOf(Vec3 d) { return Degrees(std::atan2(d.x, d.z)); }
-float PitchOf(Vec3 d) { return Degrees(std::asin(std::clamp(-d.y, -1.0f, 1.0f))); }
-Vec2 Flat(Vec3 v) { return {v.x, v.z}; }
+float YawOf(Vec3 d) {
+    return Degrees(std::atan2(d.x, d.z));
+}
+float PitchOf(Vec3 d) {
+    return Degrees(std::asin(std::clamp(-d.y, -1.0f, 1.0f)));
+}
+Vec2 Flat(Vec3 v) {
+    return {v.x, v.z};
+}
 
 bool IsUsableTag(const std::string& tag) {
     return tag == "Throwing" || tag == "ActionObject" || tag == "Tools" || tag == "GrabedDirt" ||
@@ -147,7 +156,9 @@ SceneObject* Autoplay::Object(const std::string& path) {
     return nullptr;
 }
 
-SceneObject* Autoplay::Player() { return Object(route_.player); }
+SceneObject* Autoplay::Player() {
+    return Object(route_.player);
+}
 
 SceneObject* Autoplay::Eyes() {
     SceneObject* p = Player();
@@ -187,7 +198,9 @@ bool Autoplay::Usable(SceneObject& o) const {
     return !c || c->enabled();
 }
 
-bool Autoplay::Checkpoint(const std::string& key) const { return e_->prefs().GetInt(key, 0) == 1; }
+bool Autoplay::Checkpoint(const std::string& key) const {
+    return e_->prefs().GetInt(key, 0) == 1;
+}
 
 // Loose pieces of the given names lying about (not hidden, not carried).
 std::vector<SceneObject*> Autoplay::Pieces(const std::vector<std::string>& names) {
@@ -255,10 +268,11 @@ bool Autoplay::InEnemysView(Vec3 at) {
             if ((p && hit.object == p) || hit.distance > len - 0.6f) {
                 break;
             }
-            bool through = std::any_of(route_.seeThrough.begin(), route_.seeThrough.end(), [&](const std::string& path) {
-                SceneObject* o = Object(path);
-                return o && Within(hit.object, *o);
-            });
+            bool through =
+                std::any_of(route_.seeThrough.begin(), route_.seeThrough.end(), [&](const std::string& path) {
+                    SceneObject* o = Object(path);
+                    return o && Within(hit.object, *o);
+                });
             if (!through) {
                 blocked = true;
                 break;
@@ -290,8 +304,8 @@ bool Autoplay::EnemyNear() {
 // bottom, "E" lower left, "F" upper left, "G" middle). Empty if unreadable.
 std::string Autoplay::ReadCode(SceneObject& note) {
     static const std::pair<const char*, char> kFigures[] = {
-        {"ABCDEF", '0'}, {"BC", '1'},      {"ABDEG", '2'},   {"ABCDG", '3'},  {"BCFG", '4'},
-        {"ACDFG", '5'},  {"ACDEFG", '6'}, {"ABC", '7'},     {"ABCDEFG", '8'}, {"ABCDFG", '9'},
+        {"ABCDEF", '0'}, {"BC", '1'},     {"ABDEG", '2'}, {"ABCDG", '3'},   {"BCFG", '4'},
+        {"ACDFG", '5'},  {"ACDEFG", '6'}, {"ABC", '7'},   {"ABCDEFG", '8'}, {"ABCDFG", '9'},
     };
     std::string code;
     for (int digit = 0; digit < 10; ++digit) {
@@ -443,7 +457,9 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
             for (const Door* d : shut) {
                 // The distance from the door to the segment from..c.
                 Vec2 seg = c - from;
-                float t = glm::dot(seg, seg) > 1e-6f ? std::clamp(glm::dot(d->at - from, seg) / glm::dot(seg, seg), 0.0f, 1.0f) : 0.0f;
+                float t = glm::dot(seg, seg) > 1e-6f
+                              ? std::clamp(glm::dot(d->at - from, seg) / glm::dot(seg, seg), 0.0f, 1.0f)
+                              : 0.0f;
                 if (glm::length(from + seg * t - d->at) < d->radius) {
                     return true;
                 }
@@ -460,7 +476,8 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
             return std::nullopt;
         }
         platform::NavPath path = nav.CalculatePath(*from, *to);
-        if (path.corners.empty() || path.partial || glm::length(Flat(path.corners.back()) - Flat(*to)) > 0.3f) {
+        if (path.corners.empty() || path.partial ||
+            glm::length(Flat(path.corners.back()) - Flat(*to)) > 0.3f) {
             return std::nullopt;
         }
         std::vector<Vec2> out;
@@ -507,7 +524,8 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
     }
     for (std::size_t k = 0; k < route_.passages.size(); ++k) {
         const std::string& door = route_.passages[k].door;
-        if (!door.empty() && std::any_of(shut.begin(), shut.end(), [&](const Door* d) { return d->name == door; })) {
+        if (!door.empty() &&
+            std::any_of(shut.begin(), shut.end(), [&](const Door* d) { return d->name == door; })) {
             continue;
         }
         std::size_t a = 2 + 2 * k;
@@ -643,7 +661,8 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
         }
     }
     if (!WalkTo(goal, within)) {
-        why_ = "cannot get to " + target.path() + " (walking to " + Describe(goal) + ", at " + Describe(here) + ")";
+        why_ = "cannot get to " + target.path() + " (walking to " + Describe(goal) + ", at " +
+               Describe(here) + ")";
         return false;
     }
     bool aimed = Aim(aim, 3.0f);
@@ -926,9 +945,12 @@ void Autoplay::Feed(Engine& engine, float dt) {
         SceneObject* seen = LookedAt();
         SceneObject* enemy = e_->FindWithTag("Enemy");
         Vec3 ep = enemy ? enemy->transform().position() : Vec3(0.0f);
-        std::fprintf(stderr, "[bot %.1f] mode %d step %zu enemy (%.1f %.1f) at (%.2f %.2f %.2f) keys %zu scale %.1f sees %s: %s\n",
-                     outcome_.gameTime, static_cast<int>(mode_), step_ + 1, ep.x, ep.z, at.x, at.y, at.z, wanted_.size(),
-                     engine.time().timeScale, seen ? seen->path().c_str() : "-", why_.c_str());
+        std::fprintf(stderr,
+                     "[bot %.1f] mode %d step %zu enemy (%.1f %.1f) at (%.2f %.2f %.2f) keys %zu scale %.1f "
+                     "sees %s: %s\n",
+                     outcome_.gameTime, static_cast<int>(mode_), step_ + 1, ep.x, ep.z, at.x, at.y, at.z,
+                     wanted_.size(), engine.time().timeScale, seen ? seen->path().c_str() : "-",
+                     why_.c_str());
     }
     if (SceneObject* p = Player()) {
         lastPos_ = p->transform().position();
@@ -1005,6 +1027,17 @@ void Autoplay::Play() {
     }
 }
 
+// The one of `objects` nearest to `at` (the first of equals); `objects` is not empty.
+SceneObject* Autoplay::Nearest(const std::vector<SceneObject*>& objects, Vec3 at) {
+    SceneObject* best = objects.front();
+    for (SceneObject* o : objects) {
+        if (glm::length(o->transform().position() - at) < glm::length(best->transform().position() - at)) {
+            best = o;
+        }
+    }
+    return best;
+}
+
 bool Autoplay::Step(const RouteStep& s) {
     // A step that names its checkpoint is done once it is recorded.
     if (!s.checkpoint.empty() && Checkpoint(s.checkpoint) && s.kind != StepKind::Gather &&
@@ -1032,7 +1065,8 @@ bool Autoplay::Step(const RouteStep& s) {
         }
         return s.until.blows > 0 && blows_ >= s.until.blows;
     };
-    bool hasUntil = !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() || s.until.blows > 0;
+    bool hasUntil =
+        !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() || s.until.blows > 0;
     if (hasUntil && until()) {
         return true;
     }
@@ -1151,7 +1185,8 @@ bool Autoplay::Step(const RouteStep& s) {
             if (!holding) {
                 phaseTime_ = 0.0;
             } else if (!filling && phaseTime_ > 1.0) {
-                why_ = "holding E on " + target->path() + " starts nothing (a tool missing, or not available yet)";
+                why_ = "holding E on " + target->path() +
+                       " starts nothing (a tool missing, or not available yet)";
                 phase_ = 2;
                 phaseTime_ = -1.0;
             }
@@ -1165,13 +1200,7 @@ bool Autoplay::Step(const RouteStep& s) {
         }
         SceneObject* p = Player();
         if (!piece_ || std::find(pieces.begin(), pieces.end(), piece_) == pieces.end()) {
-            piece_ = pieces.front();
-            for (SceneObject* o : pieces) {
-                if (glm::length(o->transform().position() - p->transform().position()) <
-                    glm::length(piece_->transform().position() - p->transform().position())) {
-                    piece_ = o;
-                }
-            }
+            piece_ = Nearest(pieces, p->transform().position());
             phaseTime_ = 0.0;
         }
         if (Approach(*piece_, std::nullopt, Vec3(0.0f)) || OnAnyOf(pieces)) {
@@ -1201,16 +1230,11 @@ bool Autoplay::Step(const RouteStep& s) {
             return true;
         }
         if (!target) {
-            return missing(s.targets[0] + " (where to hide " + std::to_string(pieces.size()) + " pieces of dirt)");
+            return missing(s.targets[0] + " (where to hide " + std::to_string(pieces.size()) +
+                           " pieces of dirt)");
         }
         if (!piece_ || std::find(pieces.begin(), pieces.end(), piece_) == pieces.end()) {
-            piece_ = pieces.front();
-            for (SceneObject* o : pieces) {
-                if (glm::length(o->transform().position() - p->transform().position()) <
-                    glm::length(piece_->transform().position() - p->transform().position())) {
-                    piece_ = o;
-                }
-            }
+            piece_ = Nearest(pieces, p->transform().position());
         }
         if ((Approach(*piece_, std::nullopt, Vec3(0.0f)) || OnAnyOf(pieces)) && phaseTime_ > 0.3) {
             Tap(Key::E);

@@ -105,6 +105,8 @@ private:
     bool OnAnyOf(const std::vector<platform::SceneObject*>& objects);
     bool Checkpoint(const std::string& key) const;
     std::vector<platform::SceneObject*> Pieces(const std::vector<std::string>& names);
+    static platform::SceneObject* Nearest(const std::vector<platform::SceneObject*>& objects,
+                                          platform::Vec3 at);
     bool EnemyNear();
     std::string ReadCode(platform::SceneObject& note);
     bool InEnemysView(platform::Vec3 at);
@@ -120,14 +122,15 @@ private:
     platform::Vec2 NextWaypoint(platform::Vec2 here, platform::Vec2 goal);
     platform::Vec2 PlanWay(platform::Vec2 here, platform::Vec2 goal);
     /// Walks next to a target and looks at it; true when the look ray rests on it.
-    bool Approach(platform::SceneObject& target, std::optional<platform::Vec2> stand, platform::Vec3 aimOffset);
+    bool Approach(platform::SceneObject& target, std::optional<platform::Vec2> stand,
+                  platform::Vec3 aimOffset);
     bool PressButton(const std::string& path);
     void Flush();
 
     // --- The route. --------------------------------------------------------
     void Observe();
     void Play();
-    bool Step(const RouteStep& s);  // true when done
+    bool Step(const RouteStep& s);   // true when done
     bool LoseAct(const LosePlan& p); // true while giving the enemy its cause
     void StartStep(std::size_t i);
     void NextStep();
@@ -170,7 +173,7 @@ private:
     platform::Vec3 lastEnemy_{0.0f};
     const platform::SceneObject* approachTarget_ = nullptr;
     platform::Vec2 approachDir_{1.0f, 0.0f};
-    double blockedFor_ = 0.0; // aimed at the target, the look ray on something else
+    double blockedFor_ = 0.0;          // aimed at the target, the look ray on something else
     std::vector<std::size_t> replays_; // Take steps to play again after a restart
     bool replaying_ = false;
     std::size_t resumeAt_ = 0;

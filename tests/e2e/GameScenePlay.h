@@ -13,8 +13,8 @@
 
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +49,7 @@ struct Play {
         e->RunFrame(kDt);
     }
 
-    SceneObject* Find(const std::string& path) const {
-        for (SceneObject* o : e->AllObjects()) {
-            if (o->path() == path) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
+    SceneObject* Find(const std::string& path) const { return testing_support::FindPath(*e, path); }
     SceneObject& Obj(const std::string& path) const {
         if (SceneObject* o = Find(path)) {
             return *o;

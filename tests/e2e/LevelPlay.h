@@ -50,14 +50,7 @@ struct Level {
         e->RunFrame(kDt);
     }
 
-    SceneObject* Find(const std::string& path) const {
-        for (SceneObject* o : e->AllObjects()) {
-            if (o->path() == path) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
+    SceneObject* Find(const std::string& path) const { return testing_support::FindPath(*e, path); }
     SceneObject& Obj(const std::string& path) const {
         if (SceneObject* o = Find(path)) {
             return *o;
@@ -70,7 +63,9 @@ struct Level {
     SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
     game::Inventory& inventory() const { return *player().GetComponent<game::Inventory>(); }
     game::PlayerViewRay& ray() const { return *player().GetComponent<game::PlayerViewRay>(); }
-    game::DirtCounter& dirt() const { return *e->FindWithTag("GameManager")->GetComponent<game::DirtCounter>(); }
+    game::DirtCounter& dirt() const {
+        return *e->FindWithTag("GameManager")->GetComponent<game::DirtCounter>();
+    }
     int Pref(const char* key) const { return e->prefs().GetInt(key, 0); }
     bool ColliderOn(const std::string& path) const {
         auto* c = Obj(path).GetComponent<Collider>();
@@ -139,8 +134,8 @@ namespace level_play {
 /// right, D bottom, E bottom left, F top left, G middle; '?' for none.
 inline char Figure(const std::string& strokes) {
     static const std::pair<const char*, char> kFigures[] = {
-        {"BC", '1'},  {"ABDEG", '2'}, {"ABCDG", '3'},   {"BCFG", '4'},   {"ACDFG", '5'},
-        {"ACDEFG", '6'}, {"ABC", '7'}, {"ABCDEFG", '8'}, {"ABCDFG", '9'},
+        {"BC", '1'},     {"ABDEG", '2'}, {"ABCDG", '3'},   {"BCFG", '4'},   {"ACDFG", '5'},
+        {"ACDEFG", '6'}, {"ABC", '7'},   {"ABCDEFG", '8'}, {"ABCDFG", '9'},
     };
     for (auto [figure, digit] : kFigures) {
         if (strokes == figure) {
