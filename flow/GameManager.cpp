@@ -3,6 +3,7 @@
 #include "ads/AdsController.h"
 #include "player/FirstPersonController.h"
 
+#include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/system/Log.h"
@@ -92,12 +93,12 @@ void GameManager::onFirstFrame() {
 void GameManager::onFrame() {
     platform::Input& input = engine().input();
     // A developer's wipe of everything stored; what runs now is left as it is.
-    if (input.GetKeyDown(platform::Key::L)) {
+    if (input.GetActionDown(platform::Action::Wipe)) {
         engine().prefs().DeleteAll();
     }
     // Only a scene with a pause panel pauses: on the title screen a stopped
     // clock would hold the start's delay for ever.
-    if (pauseMenu && input.GetKeyDown(platform::Key::Escape)) {
+    if (pauseMenu && input.GetActionDown(platform::Action::Pause)) {
         if (paused) {
             Resume();
         } else {

@@ -10,6 +10,7 @@
 #include "player/FirstPersonController.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -254,19 +255,19 @@ void PlayerViewRay::onFrame() {
 
     // Keys act on what the previous frame's ray left.
     Input& in = e.input();
-    if (in.GetKeyDown(Key::E) && !(ActionButton && ActionButton->activeSelf()) && !DirtGrabed) {
+    if (in.GetActionDown(Action::Use) && !(ActionButton && ActionButton->activeSelf()) && !DirtGrabed) {
         ThrowClick();
     }
-    if (in.GetKeyDown(Key::E)) {
+    if (in.GetActionDown(Action::Use)) {
         OnPointerDown();
     }
-    if (in.GetKeyUp(Key::E)) {
+    if (in.GetActionUp(Action::Use)) {
         OnPointerUp();
     }
-    if (in.GetKeyDown(Key::G)) {
+    if (in.GetActionDown(Action::Put)) {
         ThrowTimerStart();
     }
-    if (in.GetKeyUp(Key::G)) {
+    if (in.GetActionUp(Action::Put)) {
         ThrowClick();
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/graphics/Camera.h"
+#include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/physics/CharacterMover.h"
 #include "platform/physics/Collider.h"
@@ -108,7 +109,7 @@ void FirstPersonController::onFrame() {
         m_MoveDir.y = 0.0f;
     }
     m_PreviouslyGrounded = grounded;
-    if (engine().input().GetKeyDown(Key::LeftControl)) {
+    if (engine().input().GetActionDown(Action::Crouch)) {
         Crouch();
     }
 }
@@ -178,7 +179,7 @@ void FirstPersonController::GetInput(float& speed) {
         vertical = 0.0f;
     }
     bool wasWalking = m_IsWalking;
-    m_IsWalking = !engine().input().GetKey(Key::LeftShift);
+    m_IsWalking = !engine().input().GetAction(Action::Run);
     speed = m_IsWalking ? m_WalkSpeed : m_RunSpeed;
 
     m_Input = Vec2(horizontal, vertical);

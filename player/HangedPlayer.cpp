@@ -7,6 +7,7 @@
 #include "player/ForCamRotate.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
@@ -189,15 +190,15 @@ void HangedPlayer::onPhysicsStep() {
 void HangedPlayer::PcSwing() {
     Input& in = engine().input();
     Rigidbody* body = object().GetComponent<Rigidbody>();
-    bool w = in.GetKey(Key::W);
-    bool s = in.GetKey(Key::S);
+    bool w = in.GetAction(Action::Forward);
+    bool s = in.GetAction(Action::Back);
     if (!w && !s) {
         if (body) {
             body->SetAngularDrag(InactivAngularDrag);
         }
         return;
     }
-    // W wins when both are held.
+    // Forward (W) wins when both are held.
     Quat r = SwingRotation(w ? 1.0f : 0.0f);
     if (body) {
         body->SetAngularDrag(SwingAngularDrag);
@@ -226,7 +227,7 @@ void HangedPlayer::PhoneSwing() {
 // --- Each frame. ---------------------------------------------------------------
 
 void HangedPlayer::onFrame() {
-    if (engine().input().GetKeyDown(Key::E)) {
+    if (engine().input().GetActionDown(Action::Use)) {
         DoSmthng();
     }
     Rigidbody* body = object().GetComponent<Rigidbody>();

@@ -1,5 +1,7 @@
 #include "platform/input/Input.h"
 
+#include "platform/input/ActionMap.h"
+
 #include "platform/system/Log.h"
 
 #include <algorithm>
@@ -34,6 +36,12 @@ bool ValidKey(Key key) {
 }
 bool ValidButton(MouseButton b) {
     return Index(b) >= 0 && Index(b) < 3;
+}
+int Index(GamepadButton b) {
+    return static_cast<int>(b);
+}
+bool ValidButton(GamepadButton b) {
+    return Index(b) >= 0 && Index(b) < static_cast<int>(GamepadButton::Count);
 }
 
 // Down/up transitions of one key or button since the last frame. A repeated
@@ -70,7 +78,8 @@ std::string_view KeyName(Key key) {
     return kKeyNames[static_cast<size_t>(i)];
 }
 
-Input::Input() = default;
+Input::Input() : actions_(std::make_unique<ActionMap>()) {}
+Input::~Input() = default;
 
 void Input::KeyDown(Key key) {
     if (ValidKey(key)) {
@@ -122,12 +131,32 @@ void Input::PointerUp(int id, Vec2 position) {
     pendingPointers_.erase(id);
 }
 
+void Input::GamepadButtonDown(GamepadButton b) {
+    if (ValidButton(b)) {
+        Press(pendingPad_, pendingPadPressed_, Index(b));
+    }
+}
+
+void Input::GamepadButtonUp(GamepadButton b) {
+    if (ValidButton(b)) {
+        Release(pendingPad_, pendingPadReleased_, Index(b));
+    }
+}
+
+void Input::FocusLost() {
+    ReleaseAll();
+    pendingFocusLost_ = true;
+}
+
 void Input::ReleaseAll() {
     for (int i = 1; i < kKeys; ++i) {
         Release(pendingHeld_, pendingReleased_, i);
     }
     for (int i = 0; i < 3; ++i) {
         Release(pendingButtons_, pendingButtonsReleased_, i);
+    }
+    for (int i = 0; i < kPadButtons; ++i) {
+        Release(pendingPad_, pendingPadReleased_, i);
     }
     // Every finger still down is lifted where it was, so that the interface
     // sees each press end.
@@ -150,6 +179,14 @@ void Input::BeginFrame() {
     buttonsReleased_ = pendingButtonsReleased_;
     pendingButtonsPressed_.fill(false);
     pendingButtonsReleased_.fill(false);
+
+    pad_ = pendingPad_;
+    padPressed_ = pendingPadPressed_;
+    padReleased_ = pendingPadReleased_;
+    pendingPadPressed_.fill(false);
+    pendingPadReleased_.fill(false);
+    focusLost_ = pendingFocusLost_;
+    pendingFocusLost_ = false;
 
     mouseDelta_ = pendingMotion_;
     pendingMotion_ = Vec2(0.0f);
@@ -175,6 +212,41 @@ void Input::TakeKeyDown(Key key) {
     }
 }
 
+bool Input::GetGamepadButton(GamepadButton b) const {
+    return ValidButton(b) && pad_[Index(b)];
+}
+bool Input::GetGamepadButtonDown(GamepadButton b) const {
+    return ValidButton(b) && padPressed_[Index(b)];
+}
+void Input::TakeGamepadButtonDown(GamepadButton b) {
+    if (ValidButton(b)) {
+        padPressed_[Index(b)] = false;
+    }
+}
+
+bool Input::ActionState(Action action, Edge edge) const {
+    const auto& keys = edge == Edge::Held ? held_ : edge == Edge::Pressed ? pressed_ : released_;
+    const auto& mouse = edge == Edge::Held ? buttons_ : edge == Edge::Pressed ? buttonsPressed_ : buttonsReleased_;
+    const auto& pad = edge == Edge::Held ? pad_ : edge == Edge::Pressed ? padPressed_ : padReleased_;
+    for (const InputBinding& b : actions_->slots(action)) {
+        if (b.mouse ? ValidButton(*b.mouse) && mouse[Index(*b.mouse)] : ValidKey(b.key) && keys[Index(b.key)]) {
+            return true;
+        }
+    }
+    std::optional<GamepadButton> button = ActionMap::GamepadDefault(action);
+    return button && pad[Index(*button)];
+}
+
+bool Input::GetAction(Action action) const {
+    return ActionState(action, Edge::Held);
+}
+bool Input::GetActionDown(Action action) const {
+    return ActionState(action, Edge::Pressed);
+}
+bool Input::GetActionUp(Action action) const {
+    return ActionState(action, Edge::Released);
+}
+
 bool Input::GetMouseButton(MouseButton b) const {
     return ValidButton(b) && buttons_[Index(b)];
 }
@@ -186,21 +258,14 @@ bool Input::GetMouseButtonUp(MouseButton b) const {
 }
 
 float Input::DeviceAxis(std::string_view name) const {
-    auto pair = [this](Key negA, Key negB, Key posA, Key posB) {
-        float v = 0.0f;
-        if (GetKey(posA) || GetKey(posB)) {
-            v += 1.0f;
-        }
-        if (GetKey(negA) || GetKey(negB)) {
-            v -= 1.0f;
-        }
-        return v;
+    auto pair = [this](Action negative, Action positive) {
+        return (GetAction(positive) ? 1.0f : 0.0f) - (GetAction(negative) ? 1.0f : 0.0f);
     };
     if (name == "Horizontal") {
-        return pair(Key::A, Key::Left, Key::D, Key::Right);
+        return pair(Action::Left, Action::Right);
     }
     if (name == "Vertical") {
-        return pair(Key::S, Key::Down, Key::W, Key::Up);
+        return pair(Action::Back, Action::Forward);
     }
     if (name == "Mouse X") {
         return mouseDelta_.x * kMouseAxisPerPixel;
@@ -223,13 +288,13 @@ float Input::GetAxis(std::string_view name) const {
 }
 
 bool Input::GetButton(std::string_view name) const {
-    return name == "Jump" && GetKey(Key::Space);
+    return name == "Jump" && GetAction(Action::Jump);
 }
 bool Input::GetButtonDown(std::string_view name) const {
-    return name == "Jump" && GetKeyDown(Key::Space);
+    return name == "Jump" && GetActionDown(Action::Jump);
 }
 bool Input::GetButtonUp(std::string_view name) const {
-    return name == "Jump" && GetKeyUp(Key::Space);
+    return name == "Jump" && GetActionUp(Action::Jump);
 }
 
 VirtualAxis* Input::RegisterVirtualAxis(const std::string& name) {

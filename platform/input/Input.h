@@ -89,6 +89,33 @@ enum class Key {
 
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
+/// The gamepad's buttons. The left stick counts as four more buttons, one
+/// for each way it is pushed past half-way, so that it walks like keys.
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    StickUp,
+    StickDown,
+    StickLeft,
+    StickRight,
+    Count
+};
+
+enum class Action;
+class ActionMap;
+
 /// "W", "Space", "LeftShift", "Escape", "Up", "F11"... (case-sensitive).
 std::optional<Key> KeyFromName(std::string_view name);
 std::string_view KeyName(Key key);
@@ -116,6 +143,7 @@ struct CursorState {
 class Input {
 public:
     Input();
+    ~Input();
 
     // --- Raw events, fed between frames. ---------------------------------
     void KeyDown(Key key);
@@ -128,8 +156,13 @@ public:
     void PointerDown(int id, Vec2 position);
     void PointerMove(int id, Vec2 position);
     void PointerUp(int id, Vec2 position);
+    void GamepadButtonDown(GamepadButton b);
+    void GamepadButtonUp(GamepadButton b);
     /// Forgets held keys, buttons and pointers (the window lost focus).
     void ReleaseAll();
+    /// The window lost the keyboard: everything held is let go, and the
+    /// next frame reports focusLost() (the game pauses).
+    void FocusLost();
 
     /// Latches the events that arrived since the last frame: "pressed this
     /// frame" and "released this frame" hold for exactly one frame.
@@ -143,22 +176,39 @@ public:
     /// button): the rest of the frame does not see it pressed, so the key that
     /// resumes the game does not also make the player jump. It stays held.
     void TakeKeyDown(Key key);
+    bool GetGamepadButton(GamepadButton b) const;
+    bool GetGamepadButtonDown(GamepadButton b) const;
+    /// The interface took this frame's press of a gamepad button.
+    void TakeGamepadButtonDown(GamepadButton b);
+    /// The window lost focus since the last frame.
+    bool focusLost() const { return focusLost_; }
     bool GetMouseButton(MouseButton b) const;
     bool GetMouseButtonDown(MouseButton b) const;
     bool GetMouseButtonUp(MouseButton b) const;
     Vec2 mouseDelta() const { return mouseDelta_; }
     Vec2 mousePosition() const { return mousePosition_; }
 
-    /// "Horizontal" (A/D, Left/Right), "Vertical" (W/S, Up/Down): -1, 0 or 1;
+    /// "Horizontal" (the Left and Right actions: A/D and the arrows unless
+    /// rebound), "Vertical" (Back and Forward: W/S and the arrows): -1, 0 or 1;
     /// "Mouse X", "Mouse Y": this frame's mouse motion, 0.1 per pixel; a
     /// registered virtual axis: its value. A virtual axis that shares the name
     /// of a device axis is tied to it: its value is added to the device's
     /// ("Horizontal" and "Vertical" stay within -1..1). Unknown names give 0.
     float GetAxis(std::string_view name) const;
-    /// "Jump" (Space). Unknown names are never held.
+    /// "Jump" (the Jump action: Space unless rebound). Unknown names are never held.
     bool GetButton(std::string_view name) const;
     bool GetButtonDown(std::string_view name) const;
     bool GetButtonUp(std::string_view name) const;
+
+    /// An action of the desktop controls (ActionMap): held, pressed or
+    /// released this frame by either of its bound keys or mouse buttons,
+    /// or by its gamepad button.
+    bool GetAction(Action action) const;
+    bool GetActionDown(Action action) const;
+    bool GetActionUp(Action action) const;
+    /// The bindings the actions read; the settings change them.
+    ActionMap& actions() { return *actions_; }
+    const ActionMap& actions() const { return *actions_; }
 
     /// This frame's pointer events, in arrival order.
     const std::vector<PointerEvent>& pointerEvents() const { return framePointerEvents_; }
@@ -179,10 +229,22 @@ public:
     const CursorState& cursor() const { return cursor_; }
 
 private:
+    enum class Edge { Held, Pressed, Released };
+    bool ActionState(Action action, Edge edge) const;
     /// The keyboard or mouse part of a named axis (0 for other names).
     float DeviceAxis(std::string_view name) const;
 
     static constexpr int kKeys = static_cast<int>(Key::Count);
+    static constexpr int kPadButtons = static_cast<int>(GamepadButton::Count);
+    std::unique_ptr<ActionMap> actions_;
+    std::array<bool, kPadButtons> pendingPad_{};
+    std::array<bool, kPadButtons> pendingPadPressed_{};
+    std::array<bool, kPadButtons> pendingPadReleased_{};
+    std::array<bool, kPadButtons> pad_{};
+    std::array<bool, kPadButtons> padPressed_{};
+    std::array<bool, kPadButtons> padReleased_{};
+    bool pendingFocusLost_ = false;
+    bool focusLost_ = false;
     // Events since the last BeginFrame.
     std::array<bool, kKeys> pendingHeld_{};
     std::array<bool, kKeys> pendingPressed_{};

@@ -6,6 +6,7 @@
 #include "platform/graphics/RenderSettings.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/InterfaceSystem.h"
 #include "platform/ui/RectTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -118,8 +119,38 @@ struct PendingUi {
     UiDraw draw;
 };
 
+/// The frame around the element that has the menus' keyboard focus.
+constexpr Color kFocusColour{1.0f, 0.82f, 0.35f, 1.0f};
+constexpr float kFocusWidth = 3.0f; // pixels
+
+bool HasFocus(const SceneObject& object, const Component* focused) {
+    if (!focused) {
+        return false;
+    }
+    for (const auto& c : object.components()) {
+        if (c.get() == focused) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PushFocusFrame(const ScreenRect& r, int sortingOrder, std::vector<PendingUi>& out) {
+    auto edge = [&](Vec2 lo, Vec2 hi) {
+        UiDraw d;
+        d.rect = {lo, hi};
+        d.color = kFocusColour;
+        out.push_back({sortingOrder, std::move(d)});
+    };
+    float w = kFocusWidth;
+    edge(Vec2(r.min.x - w, r.min.y - w), Vec2(r.max.x + w, r.min.y));
+    edge(Vec2(r.min.x - w, r.max.y), Vec2(r.max.x + w, r.max.y + w));
+    edge(Vec2(r.min.x - w, r.min.y), Vec2(r.min.x, r.max.y));
+    edge(Vec2(r.max.x, r.min.y), Vec2(r.max.x + w, r.max.y));
+}
+
 // Depth first from the roots: parents are drawn before (under) children.
-void WalkInterface(SceneObject& object, std::vector<PendingUi>& out) {
+void WalkInterface(SceneObject& object, std::vector<PendingUi>& out, const Component* focused) {
     if (!object.activeInHierarchy()) {
         return;
     }
@@ -148,18 +179,26 @@ void WalkInterface(SceneObject& object, std::vector<PendingUi>& out) {
             continue;
         }
         Canvas* canvas = rect->canvas();
-        out.push_back({canvas ? canvas->sortingOrder : 0, std::move(d)});
+        int order = canvas ? canvas->sortingOrder : 0;
+        bool framed = d.kind == UiDraw::Kind::Quad && HasFocus(object, focused);
+        ScreenRect r = d.rect;
+        out.push_back({order, std::move(d)});
+        if (framed) {
+            PushFocusFrame(r, order, out);
+        }
     }
     Transform& t = object.transform();
     for (int i = 0; i < t.childCount(); ++i) {
-        WalkInterface(t.child(i).object(), out);
+        WalkInterface(t.child(i).object(), out, focused);
     }
 }
 
 void CollectInterface(Engine& engine, FrameView& frame) {
     std::vector<PendingUi> pending;
+    const InterfaceSystem* ui = engine.Service<InterfaceSystem>();
+    const Component* focused = ui ? ui->keys().focused() : nullptr;
     for (SceneObject* root : engine.roots()) {
-        WalkInterface(*root, pending);
+        WalkInterface(*root, pending, focused);
     }
     std::stable_sort(pending.begin(), pending.end(),
                      [](const PendingUi& a, const PendingUi& b) { return a.sortingOrder < b.sortingOrder; });

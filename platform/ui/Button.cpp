@@ -30,7 +30,7 @@ void Button::onPointerClick(const PointerEventData&) {
 }
 
 void Button::Reflect(TypeBuilder<Button>& t) {
-    t.Field("interactable", &Button::interactable).Field("submit", &Button::submit);
+    t.Field("interactable", &Button::interactable).Field("submit", &Button::submit).Field("cancel", &Button::cancel);
     t.Field("onClick", &Button::onClick);
     t.Operation("Click", &Button::Click);
 }

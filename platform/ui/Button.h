@@ -28,6 +28,9 @@ public:
     /// a finger could (it is the topmost such button and nothing covers its
     /// centre), so a player whose mouse is captured is never stuck.
     bool submit = false;
+    /// The back button of its panel: Escape and the gamepad's B press it
+    /// while a finger could.
+    bool cancel = false;
     /// Scene bindings called on a click.
     std::vector<OperationBinding> onClick;
     /// Code listeners called on a click, after the bindings.

@@ -94,42 +94,10 @@ PointerEventData InterfaceSystem::EventFor(const Press& p, Vec2 delta) const {
     return e;
 }
 
-bool InterfaceSystem::PressMainButton() const {
-    std::vector<Graphic*> list = DrawList();
-    auto topAt = [&list](Vec2 point) -> Graphic* {
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if ((*it)->raycastTarget && (*it)->rect()->ContainsScreenPoint(point)) {
-                return *it;
-            }
-        }
-        return nullptr;
-    };
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        Button* button = (*it)->object().GetComponent<Button>();
-        if (!button || !button->submit || !button->interactable || !button->isActiveAndEnabled()) {
-            continue;
-        }
-        ScreenRect r = (*it)->rect()->screenRect();
-        Graphic* top = topAt((r.min + r.max) * 0.5f);
-        // What a finger on its centre would press: the button or its label.
-        for (Transform* t = top ? &top->object().transform() : nullptr; t; t = t->parent()) {
-            if (&t->object() == &button->object()) {
-                button->Click();
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void InterfaceSystem::onInterface() {
     Input& input = engine_.input();
-    for (Key key : {Key::Enter, Key::Space, Key::E}) {
-        if (input.GetKeyDown(key) && PressMainButton()) {
-            input.TakeKeyDown(key);
-            break;
-        }
-    }
+    // A mouse press that a key capture took is a binding, not a click.
+    bool captured = keys_.Run();
     const auto& events = input.pointerEvents();
     if (events.empty() && presses_.empty()) {
         return;
@@ -138,7 +106,9 @@ void InterfaceSystem::onInterface() {
     for (const PointerEvent& ev : events) {
         switch (ev.kind) {
         case PointerEvent::Kind::Down:
-            Down(ev.id, ev.position);
+            if (!captured) {
+                Down(ev.id, ev.position);
+            }
             break;
         case PointerEvent::Kind::Move:
             Move(ev.id, ev.position);
@@ -169,6 +139,7 @@ void InterfaceSystem::Down(int id, Vec2 position) {
     if (!hit) {
         return;
     }
+    keys_.PointerPressed();
     Press p;
     p.state = std::make_shared<PointerState>(PointerState{id, position, position, true});
     p.hit = &hit->object();

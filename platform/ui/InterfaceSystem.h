@@ -20,14 +20,17 @@
 //   - Handlers only receive events while enabled and active. A pointer that
 //     vanishes without a lift (focus lost) ends its press with a lift at its
 //     last position.
-//   - Enter, Space and E press the topmost main button (Button::submit) that
-//     a finger could press now: one whose centre is not covered by another
-//     element. So every panel answers the keys without code of its own. A
-//     key that pressed a button is not seen pressed by the game that frame.
+//   - The keyboard and the gamepad drive the menus (MenuKeys): the arrows
+//     move a visible focus, Enter, Space and E press the focused button or
+//     else the topmost main button (Button::submit) that a finger could
+//     press now, Escape the panel's back button. So every panel answers the
+//     keys without code of its own. A key that pressed a button is not seen
+//     pressed by the game that frame.
 // Cursor lock and visibility live in Input::cursor().
 
 #include "platform/math/Math.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/MenuKeys.h"
 #include "platform/ui/PointerEvents.h"
 
 #include <map>
@@ -41,10 +44,16 @@ class Component;
 
 class InterfaceSystem : public EngineSystem {
 public:
-    explicit InterfaceSystem(Engine& engine) : engine_(engine) {}
+    explicit InterfaceSystem(Engine& engine) : engine_(engine), keys_(engine, *this) {}
 
     void onInterface() override;
-    void onSceneUnloading() override { presses_.clear(); }
+    void onSceneUnloading() override {
+        presses_.clear();
+        keys_.Clear();
+    }
+    /// The menus' keys: the focus and the capture of a key to bind.
+    MenuKeys& keys() { return keys_; }
+    const MenuKeys& keys() const { return keys_; }
 
     /// Active, enabled graphics with a rectangle, back to front (what the
     /// renderer draws, in the order it draws them).
@@ -69,12 +78,11 @@ private:
     void Move(int id, Vec2 position);
     void Up(int id, Vec2 position);
     PointerEventData EventFor(const Press& p, Vec2 delta) const;
-    /// Clicks the topmost uncovered main button; false when there is none.
-    bool PressMainButton() const;
     /// A handler remembered for a press, if it may receive events now.
     bool Reachable(Component* c) const;
 
     Engine& engine_;
+    MenuKeys keys_;
     std::map<int, Press> presses_;
     /// Components alive and active when this frame's events began.
     std::vector<Component*> live_;

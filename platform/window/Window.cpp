@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 
 // The leak check's hooks exist only when it is linked in.
@@ -26,6 +27,41 @@ extern "C" void OnShutdownSignal(int) {
 constexpr float kStickDeadZone = 0.25f;
 constexpr float kStickPressAt = 0.5f;
 constexpr float kLookStickPixelsPerSecond = 900.0f;
+
+std::optional<GamepadButton> PadButton(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+        return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+        return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return GamepadButton::DPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return GamepadButton::DPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return GamepadButton::DPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return GamepadButton::DPadRight;
+    default:
+        return std::nullopt;
+    }
+}
 
 float StickValue(Sint16 raw) {
     float v = static_cast<float>(raw) / 32767.0f;
@@ -186,7 +222,7 @@ void Window::PumpEvents(Input& input, float dt) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 closed_ = true;
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                input.ReleaseAll();
+                input.FocusLost();
                 mouseDown_ = false;
                 fingers_.clear();
                 stickKeys_.clear();
@@ -317,60 +353,38 @@ void Window::HandleGamepad(const SDL_Event& event, Input& input) {
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-        // The pad plays the keyboard: A jumps, X acts, Y drops, B crouches,
-        // the left stick's click runs, Start pauses.
-        Key k = Key::None;
-        switch (event.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A:
-            k = Key::Space;
-            break;
-        case SDL_CONTROLLER_BUTTON_X:
-            k = Key::E;
-            break;
-        case SDL_CONTROLLER_BUTTON_Y:
-            k = Key::G;
-            break;
-        case SDL_CONTROLLER_BUTTON_B:
-            k = Key::LeftControl;
-            break;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
-            k = Key::LeftShift;
-            break;
-        case SDL_CONTROLLER_BUTTON_START:
-            k = Key::Escape;
-            break;
-        default:
-            break;
-        }
-        if (k != Key::None) {
+        // What each button does is the actions' business (ActionMap) and
+        // the menus' (the pad's arrows, A and B).
+        std::optional<GamepadButton> b = PadButton(event.cbutton.button);
+        if (b) {
             if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-                input.KeyDown(k);
+                input.GamepadButtonDown(*b);
             } else {
-                input.KeyUp(k);
+                input.GamepadButtonUp(*b);
             }
         }
         break;
     }
     case SDL_CONTROLLERAXISMOTION: {
         float v = StickValue(event.caxis.value);
-        auto press = [&](Key negative, Key positive) {
-            for (auto [key, on] :
+        auto press = [&](GamepadButton negative, GamepadButton positive) {
+            for (auto [button, on] :
                  {std::pair{negative, v <= -kStickPressAt}, std::pair{positive, v >= kStickPressAt}}) {
-                bool& held = stickKeys_[static_cast<int>(key)];
+                bool& held = stickKeys_[static_cast<int>(button)];
                 if (on && !held) {
-                    input.KeyDown(key);
+                    input.GamepadButtonDown(button);
                 } else if (!on && held) {
-                    input.KeyUp(key);
+                    input.GamepadButtonUp(button);
                 }
                 held = on;
             }
         };
         switch (event.caxis.axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            press(Key::A, Key::D);
+            press(GamepadButton::StickLeft, GamepadButton::StickRight);
             break;
         case SDL_CONTROLLER_AXIS_LEFTY:
-            press(Key::W, Key::S);
+            press(GamepadButton::StickUp, GamepadButton::StickDown);
             break;
         case SDL_CONTROLLER_AXIS_RIGHTX:
             lookStick_.x = v;

@@ -80,7 +80,7 @@ private:
     std::map<SDL_FingerID, int> fingers_;
     SDL_GameController* gamepad_ = nullptr;
     Vec2 lookStick_{0.0f};
-    std::map<int, bool> stickKeys_; // keys the move stick holds down
+    std::map<int, bool> stickKeys_; // the stick directions held down (GamepadButton)
 };
 
 /// While one lives, allocations made on this thread are not reported by the
