@@ -23,7 +23,11 @@ struct AppOptions {
     /// Headless frame time in seconds.
     float dt = 1.0f / 60.0f;
     std::uint32_t seed = 7;
+    /// Whether --seed was given (a recording's own seed is used otherwise).
+    bool seedGiven = false;
     std::string inputScript;
+    /// Windowed play: the file the game is written down to as it is played.
+    std::string record;
     std::string dataDir;
     std::string contentDir;
     bool report = false;
@@ -32,6 +36,8 @@ struct AppOptions {
     std::string frameTimes;
     int width = 1280;
     int height = 720;
+    /// Whether --size was given (a recording's own view size is used otherwise).
+    bool sizeGiven = false;
     bool fullscreen = false;
     /// The escape bot plays (app/Autoplay.h): "escape", or "lose:N" for a
     /// failure run that gets caught for the cause of lose hint N.

@@ -102,6 +102,12 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.dt = static_cast<float>(dt);
         } else if (a == "--seed") {
             o.seed = ParseNumber<std::uint32_t>(a, value());
+            o.seedGiven = true;
+        } else if (a == "--record") {
+            o.record = value();
+            if (o.record.empty()) {
+                throw UsageError("--record needs a file to write the game to");
+            }
         } else if (a == "--input") {
             o.inputScript = value();
         } else if (a == "--data-dir") {
@@ -120,6 +126,7 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             }
             o.width = ParseNumber<int>(a, s.substr(0, x));
             o.height = ParseNumber<int>(a, s.substr(x + 1));
+            o.sizeGiven = true;
             if (o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
                 throw UsageError("--size: each side must be 64 to 8192 pixels");
             }
@@ -132,6 +139,10 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.headless && !o.screenshot.empty()) {
         throw UsageError("--screenshot renders, so it cannot be combined with --headless");
+    }
+    if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
+        throw UsageError("--record writes down a game played in the window; it cannot be combined with " +
+                         std::string(o.headless ? "--headless" : "--screenshot"));
     }
     if (o.autoplay && !o.sceneGiven) {
         o.scene = "GameScene";
@@ -160,11 +171,14 @@ Options:
                          on-screen joystick (the mouse acts as a finger)
   --headless             no window and no sound device; fixed frame time
   --seconds S            headless: run S seconds of frame time (default 10)
-  --frames N             run N frames (headless, or before --screenshot)
+  --frames N             run N frames (headless, in the window, or before
+                         --screenshot)
   --dt SECONDS           headless frame time (default 0.0166667)
   --seed N               seed of the random generator (default 7)
-  --input FILE           headless or --screenshot: an input script
-                         (docs/input-script.md)
+  --input FILE           an input script (docs/input-script.md), or a recording
+                         made with --record, which replays the game as played
+  --record FILE          play in the window and write the whole game to FILE
+                         (seed, every frame's time and input) for a replay
   --data-dir DIR         where the preference store lives (default
                          $XDG_DATA_HOME/unhooked or ~/.local/share/unhooked)
   --content DIR          the content folder (default: the one built in)

@@ -4,6 +4,7 @@
 
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/Mixer.h"
+#include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -20,7 +21,8 @@
 
 namespace app {
 
-std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options) {
+std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
+                                             const platform::InputScript::Start* recording) {
     platform::EngineOptions eo;
     if (!options.contentDir.empty()) {
         eo.contentDir = options.contentDir;
@@ -28,7 +30,26 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options) {
     eo.seed = options.seed;
     std::filesystem::path dataDir =
         options.dataDir.empty() ? platform::DefaultDataDir() : std::filesystem::path(options.dataDir);
-    eo.prefs = std::make_unique<platform::FilePreferenceStore>(dataDir);
+    if (recording && recording->prefs) {
+        auto store = std::make_unique<platform::MemoryPreferenceStore>();
+        for (const auto& [key, value] : *recording->prefs) {
+            std::visit(
+                [&, k = key](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int>) {
+                        store->SetInt(k, v);
+                    } else if constexpr (std::is_same_v<T, float>) {
+                        store->SetFloat(k, v);
+                    } else {
+                        store->SetString(k, v);
+                    }
+                },
+                value);
+        }
+        eo.prefs = std::move(store);
+    } else {
+        eo.prefs = std::make_unique<platform::FilePreferenceStore>(dataDir);
+    }
     auto engine = std::make_unique<platform::Engine>(std::move(eo));
     // The subsystems exist from the start, in the order their frame phases
     // should run; the navigation mesh cache lives beside the preferences.
@@ -43,15 +64,37 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options) {
     return engine;
 }
 
-int RunHeadless(const AppOptions& options) {
+AppOptions WithRecordingStart(AppOptions options, const platform::InputScript::Start& start) {
+    if (start.seed && !options.seedGiven) {
+        options.seed = *start.seed;
+    }
+    if (!start.scene.empty() && !options.sceneGiven) {
+        options.scene = start.scene;
+    }
+    if (!start.controls.empty() && !options.controls) {
+        options.controls = start.controls;
+    }
+    if (start.screen && !options.sizeGiven) {
+        options.width = start.screen->x;
+        options.height = start.screen->y;
+    }
+    return options;
+}
+
+int RunHeadless(const AppOptions& commandLine) {
     std::unique_ptr<platform::Engine> engine;
     platform::InputScript script;
     std::unique_ptr<Autoplay> bot;
-    bool haveScript = !options.inputScript.empty();
+    bool haveScript = !commandLine.inputScript.empty();
+    AppOptions options = commandLine;
     try {
-        engine = MakeEngine(options);
         if (haveScript) {
             script = platform::InputScript::Load(options.inputScript);
+            options = WithRecordingStart(options, script.start());
+        }
+        engine = MakeEngine(options, &script.start());
+        if (auto screen = script.start().screen) {
+            engine->Require<platform::Screen>().SetSize(screen->x, screen->y);
         }
         bot = MakeAutoplay(options, *engine);
         engine->LoadSceneNow(options.scene);
@@ -63,13 +106,20 @@ int RunHeadless(const AppOptions& options) {
     long frames = 0;
     if (options.frames) {
         frames = *options.frames;
+    } else if (script.recordedFrames() > 0 && !options.seconds) {
+        // A recording ends where the played game ended.
+        frames = static_cast<long>(script.recordedFrames());
     } else {
         double seconds = options.seconds.value_or(bot ? kAutoplaySeconds : 10.0);
         frames = static_cast<long>(std::llround(seconds / dt));
     }
     for (long i = 0; i < frames && !engine->quitRequested(); ++i) {
+        float frameDt = dt;
         if (haveScript) {
-            script.FeedFrame(engine->input(), dt);
+            frameDt = script.FeedFrame(engine->input(), dt);
+            if (auto screen = script.screen()) {
+                engine->Require<platform::Screen>().SetSize(screen->x, screen->y);
+            }
         }
         if (bot) {
             bot->Feed(*engine, dt);
@@ -77,7 +127,7 @@ int RunHeadless(const AppOptions& options) {
                 break;
             }
         }
-        engine->RunFrame(dt);
+        engine->RunFrame(frameDt);
     }
     // What the run changed in the store reaches the disk, as when a player
     // closes the game: the menu's wipe and the wipe key flush nothing themselves.

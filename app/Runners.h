@@ -3,6 +3,7 @@
 // 0 success, 2 bad command line or content, 1 anything else.
 
 #include "app/AppOptions.h"
+#include "platform/input/InputScript.h"
 
 #include <memory>
 
@@ -18,7 +19,14 @@ int RunHeadless(const AppOptions& options);
 int RunWindowed(const AppOptions& options);
 
 /// The engine both runners use: content folder, seed, preference store in
-/// the data folder, the control-mode override. Throws ContentError.
-std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options);
+/// the data folder, the control-mode override. A replayed recording brings
+/// the preferences the game started with: they are kept in memory, so a
+/// replay neither sees nor changes the player's own store. Throws ContentError.
+std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
+                                             const platform::InputScript::Start* recording = nullptr);
+
+/// The options with what a recording says about its start (seed, scene,
+/// controls, the view's size) wherever the command line did not say otherwise.
+AppOptions WithRecordingStart(AppOptions options, const platform::InputScript::Start& start);
 
 } // namespace app

@@ -1,14 +1,17 @@
 // The windowed game: the SDL window, the frame loop on real frame time, the
-// OpenGL renderer, sound through the SDL audio device, and the screenshot
-// mode (render a number of frames, write a PNG, quit).
+// OpenGL renderer, sound through the SDL audio device, the recording of a
+// played game (--record), the screenshot key, and the screenshot mode
+// (render a number of frames, write a PNG, quit).
 
 #include "app/Autoplay.h"
 #include "app/Report.h"
 #include "app/Runners.h"
+#include "app/ViewPictures.h"
 
 #include "platform/audio/Mixer.h"
 #include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/input/InputScript.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/reflect/FieldCodec.h"
@@ -107,12 +110,28 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
     return 0;
 }
 
+// What drives a played game besides the person at the window.
+struct PlayDrivers {
+    platform::InputScript* script = nullptr;  // --input: a scripted or recorded game
+    platform::InputRecorder* recorder = nullptr; // --record
+    Autoplay* bot = nullptr;                  // --autoplay: the demo
+};
+
+// The screenshot key: the view just drawn, before it is shown.
+void SaveViewOnKey(platform::Engine& engine, int width, int height) {
+    if (!engine.input().GetKeyDown(platform::Key::U)) {
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SaveViewPicture(width, height, platform::Renderer::ReadPixels(width, height));
+}
+
 int Play(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
-         const AppOptions& options, Autoplay* bot) {
+         const AppOptions& options, const PlayDrivers& drivers) {
     std::optional<std::ofstream> times = OpenFrameTimes(options);
     FrameClock clock;
     float dt = 0.0f;
-    while (true) {
+    for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         window.PumpEvents(engine.input(), dt);
         if (window.closeRequested() || engine.quitRequested()) {
             break;
@@ -120,13 +139,21 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         int w = window.width();
         int h = window.height();
         engine.Require<platform::Screen>().SetSize(w, h);
-        if (bot) {
+        if (drivers.script) {
+            // A recording watched in the window runs its own frame times.
+            dt = drivers.script->FeedFrame(engine.input(), dt);
+        }
+        if (drivers.bot) {
             // The demo: the bot plays; once it is done the game stays as it left it.
-            bot->Feed(engine, dt);
+            drivers.bot->Feed(engine, dt);
+        }
+        if (drivers.recorder) {
+            drivers.recorder->EndFrame(dt, w, h);
         }
         engine.RunFrame(dt);
         window.ApplyCursor(engine.input().cursor());
         renderer.Render(platform::CollectFrame(engine), w, h);
+        SaveViewOnKey(engine, w, h);
         window.Present();
         float real = clock.Tick();
         if (times) {
@@ -137,20 +164,34 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
     return 0;
 }
 
+// How the recorded game begins: what a replay needs to start as this one did.
+platform::InputScript::Start RecordingStart(const AppOptions& options, platform::Engine& engine) {
+    platform::InputScript::Start start;
+    start.seed = options.seed;
+    start.scene = options.scene;
+    start.controls = options.controls.value_or("");
+    start.prefs = engine.prefs().values();
+    const platform::Screen& screen = engine.Require<platform::Screen>();
+    start.screen = glm::ivec2(screen.width, screen.height);
+    return start;
+}
+
 } // namespace
 
-int RunWindowed(const AppOptions& options) {
+int RunWindowed(const AppOptions& commandLine) {
     platform::InstallShutdownSignals();
-    const bool screenshot = !options.screenshot.empty();
+    const bool screenshot = !commandLine.screenshot.empty();
     std::unique_ptr<platform::Engine> engine;
     std::optional<platform::InputScript> script;
     std::unique_ptr<Autoplay> bot;
+    AppOptions options = commandLine;
     try {
-        engine = MakeEngine(options);
-        bot = MakeAutoplay(options, *engine);
         if (!options.inputScript.empty()) {
             script = platform::InputScript::Load(options.inputScript);
+            options = WithRecordingStart(options, script->start());
         }
+        engine = MakeEngine(options, script ? &script->start() : nullptr);
+        bot = MakeAutoplay(options, *engine);
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
@@ -176,14 +217,32 @@ int RunWindowed(const AppOptions& options) {
         // Screenshots stay silent; a missing sound device leaves the game silent too.
         engine->Require<platform::Mixer>().SetBackend(std::make_unique<platform::SdlAudioBackend>());
     }
+    std::ofstream recordFile;
+    std::optional<platform::InputRecorder> recorder;
+    if (!options.record.empty()) {
+        recordFile.open(options.record, std::ios::binary | std::ios::trunc);
+        if (!recordFile) {
+            std::fprintf(stderr, "unhooked: cannot write the recording %s\n", options.record.c_str());
+            return 1;
+        }
+        recorder.emplace(recordFile, RecordingStart(options, *engine));
+        engine->input().SetObserver(&*recorder);
+    }
     try {
         engine->LoadSceneNow(options.scene);
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
     }
-    int code = screenshot ? Screenshot(*engine, window, renderer, options, script ? &*script : nullptr, bot.get())
-                          : Play(*engine, window, renderer, options, bot.get());
+    PlayDrivers drivers{script ? &*script : nullptr, recorder ? &*recorder : nullptr, bot.get()};
+    int code = screenshot ? Screenshot(*engine, window, renderer, options, drivers.script, bot.get())
+                          : Play(*engine, window, renderer, options, drivers);
+    if (recorder) {
+        engine->input().SetObserver(nullptr);
+        recorder->Flush();
+        platform::Log::Info("the game was recorded to " + options.record + " (" +
+                            std::to_string(recorder->frames()) + " frames)");
+    }
     // Closing the window keeps what the session changed (a wipe included).
     engine->prefs().Flush();
     if (bot) {

@@ -82,43 +82,51 @@ Input::Input() : actions_(std::make_unique<ActionMap>()) {}
 Input::~Input() = default;
 
 void Input::KeyDown(Key key) {
+    Tell({RawInput::Kind::KeyDown, key});
     if (ValidKey(key)) {
         Press(pendingHeld_, pendingPressed_, Index(key));
     }
 }
 
 void Input::KeyUp(Key key) {
+    Tell({RawInput::Kind::KeyUp, key});
     if (ValidKey(key)) {
         Release(pendingHeld_, pendingReleased_, Index(key));
     }
 }
 
 void Input::MouseButtonDown(MouseButton b) {
+    Tell({.kind = RawInput::Kind::MouseDown, .button = b});
     if (ValidButton(b)) {
         Press(pendingButtons_, pendingButtonsPressed_, Index(b));
     }
 }
 
 void Input::MouseButtonUp(MouseButton b) {
+    Tell({.kind = RawInput::Kind::MouseUp, .button = b});
     if (ValidButton(b)) {
         Release(pendingButtons_, pendingButtonsReleased_, Index(b));
     }
 }
 
 void Input::MouseMotion(Vec2 delta) {
+    Tell({.kind = RawInput::Kind::MouseMove, .vec = delta});
     pendingMotion_ += delta;
 }
 
 void Input::MousePosition(Vec2 position) {
+    Tell({.kind = RawInput::Kind::MousePosition, .vec = position});
     pendingMousePosition_ = position;
 }
 
 void Input::PointerDown(int id, Vec2 position) {
+    Tell({.kind = RawInput::Kind::PointerDown, .pointerId = id, .vec = position});
     pendingPointerEvents_.push_back({PointerEvent::Kind::Down, id, position});
     pendingPointers_[id] = position;
 }
 
 void Input::PointerMove(int id, Vec2 position) {
+    Tell({.kind = RawInput::Kind::PointerMove, .pointerId = id, .vec = position});
     pendingPointerEvents_.push_back({PointerEvent::Kind::Move, id, position});
     auto it = pendingPointers_.find(id);
     if (it != pendingPointers_.end()) {
@@ -127,28 +135,37 @@ void Input::PointerMove(int id, Vec2 position) {
 }
 
 void Input::PointerUp(int id, Vec2 position) {
+    Tell({.kind = RawInput::Kind::PointerUp, .pointerId = id, .vec = position});
     pendingPointerEvents_.push_back({PointerEvent::Kind::Up, id, position});
     pendingPointers_.erase(id);
 }
 
 void Input::GamepadButtonDown(GamepadButton b) {
+    Tell({.kind = RawInput::Kind::PadDown, .pad = b});
     if (ValidButton(b)) {
         Press(pendingPad_, pendingPadPressed_, Index(b));
     }
 }
 
 void Input::GamepadButtonUp(GamepadButton b) {
+    Tell({.kind = RawInput::Kind::PadUp, .pad = b});
     if (ValidButton(b)) {
         Release(pendingPad_, pendingPadReleased_, Index(b));
     }
 }
 
 void Input::FocusLost() {
-    ReleaseAll();
+    Tell({RawInput::Kind::FocusLost});
+    LetGoOfAll();
     pendingFocusLost_ = true;
 }
 
 void Input::ReleaseAll() {
+    Tell({RawInput::Kind::ReleaseAll});
+    LetGoOfAll();
+}
+
+void Input::LetGoOfAll() {
     for (int i = 1; i < kKeys; ++i) {
         Release(pendingHeld_, pendingReleased_, i);
     }

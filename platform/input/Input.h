@@ -135,6 +135,39 @@ struct VirtualAxis {
     float value = 0.0f;
 };
 
+/// One raw event as it reached the input, for whoever writes the game down
+/// as it is played (the recorder of `--record`).
+struct RawInput {
+    enum class Kind {
+        KeyDown,
+        KeyUp,
+        MouseDown,
+        MouseUp,
+        MouseMove,     // relative, pixels
+        MousePosition, // absolute, pixels
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        PadDown,
+        PadUp,
+        ReleaseAll,
+        FocusLost,
+    };
+    Kind kind = Kind::KeyDown;
+    Key key = Key::None;
+    MouseButton button = MouseButton::Left;
+    GamepadButton pad = GamepadButton::A;
+    int pointerId = 0;
+    Vec2 vec{0.0f};
+};
+
+/// Hears every raw event fed to an Input, in the order they arrive.
+class InputObserver {
+public:
+    virtual ~InputObserver() = default;
+    virtual void OnRawInput(const RawInput& event) = 0;
+};
+
 struct CursorState {
     bool locked = false;
     bool visible = true;
@@ -163,6 +196,8 @@ public:
     /// The window lost the keyboard: everything held is let go, and the
     /// next frame reports focusLost() (the game pauses).
     void FocusLost();
+    /// Every raw event from now on is also told to `observer` (null: none).
+    void SetObserver(InputObserver* observer) { observer_ = observer; }
 
     /// Latches the events that arrived since the last frame: "pressed this
     /// frame" and "released this frame" hold for exactly one frame.
@@ -233,6 +268,15 @@ private:
     bool ActionState(Action action, Edge edge) const;
     /// The keyboard or mouse part of a named axis (0 for other names).
     float DeviceAxis(std::string_view name) const;
+    /// Lets go of everything held (ReleaseAll without telling the observer).
+    void LetGoOfAll();
+    void Tell(const RawInput& event) {
+        if (observer_) {
+            observer_->OnRawInput(event);
+        }
+    }
+
+    InputObserver* observer_ = nullptr;
 
     static constexpr int kKeys = static_cast<int>(Key::Count);
     static constexpr int kPadButtons = static_cast<int>(GamepadButton::Count);

@@ -2,6 +2,7 @@
 
 #include "platform/reflect/FieldCodec.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -9,6 +10,14 @@
 
 namespace platform {
 namespace {
+
+// Indexed by GamepadButton.
+constexpr std::array<std::string_view, static_cast<size_t>(GamepadButton::Count)> kPadNames = {
+    "A",        "B",           "X",         "Y",           "Back",      "Start",
+    "LeftStick", "RightStick", "LeftShoulder", "RightShoulder", "DPadUp", "DPadDown",
+    "DPadLeft", "DPadRight",   "StickUp",   "StickDown",   "StickLeft", "StickRight",
+};
+static_assert(kPadNames.back() == "StickRight", "every gamepad button needs a name, in the order of GamepadButton");
 
 // A wait in seconds ends on the first frame that starts at or after its end,
 // allowing for the rounding of frame times summed over a long run.
@@ -80,12 +89,31 @@ public:
         return v;
     }
 
+    /// A recorded frame's length: seconds from 0 to 1.
+    float FrameTime(size_t i) const {
+        std::string_view w = words_[i];
+        float v = 0.0f;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v) || v < 0.0f || v > 1.0f) {
+            Fail("\"" + std::string(w) + "\" is not a frame time of 0 to 1 seconds");
+        }
+        return v;
+    }
+
     Key KeyAt(size_t i) const {
         std::optional<Key> k = KeyFromName(words_[i]);
         if (!k) {
             Fail("unknown key \"" + std::string(words_[i]) + "\"");
         }
         return *k;
+    }
+
+    GamepadButton PadAt(size_t i) const {
+        std::optional<GamepadButton> b = GamepadButtonFromName(words_[i]);
+        if (!b) {
+            Fail("unknown gamepad button \"" + std::string(words_[i]) + "\"");
+        }
+        return *b;
     }
 
     MouseButton ButtonAt(size_t i) const {
@@ -236,6 +264,36 @@ InputScript::Command ParseLine(const Line& l) {
     } else if (cmd == "wait") {
         c.kind = Kind::Wait;
         c.duration = l.DurationFrom(1, "wait N frames");
+    } else if (cmd == "frame") {
+        l.Expect(2, "frame SECONDS");
+        c.kind = Kind::Frame;
+        c.frameTime = l.FrameTime(1);
+    } else if (cmd == "pad") {
+        l.Expect(3, "pad down|up BUTTON");
+        if (l[1] != "down" && l[1] != "up") {
+            l.Fail("expected \"pad down BUTTON\" or \"pad up BUTTON\", not \"pad " + std::string(l[1]) + "\"");
+        }
+        c.kind = l[1] == "down" ? Kind::PadDown : Kind::PadUp;
+        c.pad = l.PadAt(2);
+    } else if (cmd == "focus") {
+        l.Expect(2, "focus lost");
+        if (l[1] != "lost") {
+            l.Fail("expected \"focus lost\", not \"focus " + std::string(l[1]) + "\"");
+        }
+        c.kind = Kind::FocusLost;
+    } else if (cmd == "release") {
+        l.Expect(2, "release all");
+        if (l[1] != "all") {
+            l.Fail("expected \"release all\", not \"release " + std::string(l[1]) + "\"");
+        }
+        c.kind = Kind::ReleaseAll;
+    } else if (cmd == "screen") {
+        l.Expect(3, "screen WIDTH HEIGHT");
+        c.kind = Kind::Screen;
+        c.vec = Vec2(static_cast<float>(l.Integer(1, "a width")), static_cast<float>(l.Integer(2, "a height")));
+        if (c.vec.x < 1.0f || c.vec.y < 1.0f || c.vec.x > 100000.0f || c.vec.y > 100000.0f) {
+            l.Fail("a screen must be 1 to 100000 pixels wide and high");
+        }
     } else {
         l.Fail("unknown command \"" + std::string(cmd) + "\"");
     }
@@ -243,7 +301,68 @@ InputScript::Command ParseLine(const Line& l) {
     return c;
 }
 
+// The start of a recording: how the game began. Returns false for any other line.
+bool ParseStart(const Line& l, std::string_view raw, InputScript::Start& start) {
+    std::string_view cmd = l[0];
+    if (cmd == "seed") {
+        l.Expect(2, "seed N");
+        std::uint32_t v = 0;
+        std::string_view w = l[1];
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc{} || end != w.data() + w.size()) {
+            l.Fail("the seed must be a whole number from 0 to 4294967295, not \"" + std::string(w) + "\"");
+        }
+        start.seed = v;
+    } else if (cmd == "scene") {
+        // A build-list name or a scene file's path, which may hold spaces.
+        if (l.size() < 2) {
+            l.Fail("expected \"scene NAME\"");
+        }
+        std::string_view rest = raw.substr(raw.find("scene") + 5);
+        size_t first = rest.find_first_not_of(" \t");
+        size_t last = rest.find_last_not_of(" \t\r");
+        start.scene = std::string(rest.substr(first, last - first + 1));
+    } else if (cmd == "controls") {
+        l.Expect(2, "controls touch|desktop");
+        if (l[1] != "touch" && l[1] != "desktop") {
+            l.Fail("the controls must be \"touch\" or \"desktop\", not \"" + std::string(l[1]) + "\"");
+        }
+        start.controls = std::string(l[1]);
+    } else if (cmd == "prefs") {
+        // The rest of the line is the preference file, on one line.
+        std::string_view json = raw.substr(raw.find("prefs") + 5);
+        try {
+            start.prefs = ParsePreferenceFile(json);
+        } catch (const std::exception& e) {
+            l.Fail(std::string("the stored preferences cannot be read: ") + e.what());
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool IsStartLine(std::string_view raw) {
+    size_t i = raw.find_first_not_of(" \t");
+    return i != std::string_view::npos && raw.substr(i, 5) == "prefs" &&
+           (raw.size() == i + 5 || raw[i + 5] == ' ' || raw[i + 5] == '\t');
+}
+
 } // namespace
+
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+    for (size_t i = 0; i < kPadNames.size(); ++i) {
+        if (kPadNames[i] == name) {
+            return static_cast<GamepadButton>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view GamepadButtonName(GamepadButton button) {
+    auto i = static_cast<size_t>(button);
+    return i < kPadNames.size() ? kPadNames[i] : std::string_view{};
+}
 
 InputScript InputScript::Parse(std::string_view text, const std::string& fileName) {
     InputScript script;
@@ -258,12 +377,26 @@ InputScript InputScript::Parse(std::string_view text, const std::string& fileNam
         std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
         ++number;
-        if (size_t hash = raw.find('#'); hash != std::string_view::npos) {
+        // The preferences are JSON, whose texts may hold a "#".
+        if (size_t hash = raw.find('#'); hash != std::string_view::npos && !IsStartLine(raw)) {
             raw = raw.substr(0, hash);
         }
         Line line(fileName, number, raw);
-        if (!line.empty()) {
-            script.commands_.push_back(ParseLine(line));
+        if (line.empty()) {
+            continue;
+        }
+        if (ParseStart(line, raw, script.start_)) {
+            if (!script.commands_.empty()) {
+                line.Fail("\"" + std::string(line[0]) + "\" belongs at the start of a recording, before any input");
+            }
+            continue;
+        }
+        script.commands_.push_back(ParseLine(line));
+        const Command& c = script.commands_.back();
+        if (c.kind == Command::Kind::Frame) {
+            ++script.recordedFrames_;
+        } else if (c.kind == Command::Kind::Screen && script.recordedFrames_ == 0 && !script.start_.screen) {
+            script.start_.screen = glm::ivec2(static_cast<int>(c.vec.x), static_cast<int>(c.vec.y));
         }
     }
     return script;
@@ -330,6 +463,28 @@ void InputScript::Run(const Command& c, Input& input) {
     case Kind::PointerUp:
         input.PointerUp(c.pointerId, c.vec);
         break;
+    case Kind::PadDown:
+        input.GamepadButtonDown(c.pad);
+        break;
+    case Kind::PadUp:
+        input.GamepadButtonUp(c.pad);
+        break;
+    case Kind::ReleaseAll:
+        input.ReleaseAll();
+        break;
+    case Kind::FocusLost:
+        input.FocusLost();
+        break;
+    case Kind::Screen:
+        screen_ = glm::ivec2(static_cast<int>(c.vec.x), static_cast<int>(c.vec.y));
+        break;
+    case Kind::Frame:
+        // The frame's input is complete; the next commands belong to the next frame.
+        frameTime_ = c.frameTime;
+        waiting_ = true;
+        waitBySeconds_ = false;
+        waitFrame_ = frame_ + 1;
+        break;
     case Kind::Wait:
         waiting_ = true;
         waitBySeconds_ = c.duration.seconds;
@@ -339,7 +494,8 @@ void InputScript::Run(const Command& c, Input& input) {
     }
 }
 
-void InputScript::FeedFrame(Input& input, float frameDt) {
+float InputScript::FeedFrame(Input& input, float frameDt) {
+    frameTime_.reset();
     // Holds that are over end first, so that a script may press the key
     // again on the frame it is let go.
     for (size_t i = 0; i < releases_.size();) {
@@ -361,8 +517,10 @@ void InputScript::FeedFrame(Input& input, float frameDt) {
             waiting_ = false;
         }
     }
+    float dt = frameTime_.value_or(frameDt);
     ++frame_;
-    clock_ += frameDt;
+    clock_ += dt;
+    return dt;
 }
 
 bool InputScript::finished() const {

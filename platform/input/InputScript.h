@@ -5,8 +5,14 @@
 //
 // The script is fed before each frame's BeginFrame. Commands run in order
 // until a wait; everything between two waits lands on the same frame.
+//
+// A recording of a played game (`unhooked --record`) is a script too: it
+// starts with how the game began (seed, scene, controls, the stored
+// preferences) and gives every frame its own length with `frame DT`, so
+// that a replay runs the same frames with the same input.
 
 #include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +21,10 @@
 #include <vector>
 
 namespace platform {
+
+/// "A", "Start", "DPadUp", "StickLeft"... as a script writes a gamepad button.
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+std::string_view GamepadButtonName(GamepadButton button);
 
 class InputScript {
 public:
@@ -39,15 +49,33 @@ public:
             PointerDown,
             PointerMove,
             PointerUp,
+            PadDown,
+            PadUp,
+            ReleaseAll, // every key, button and pointer let go
+            FocusLost,  // the window lost the keyboard: everything let go, and the game told
+            Screen,     // the game view's size in pixels from this frame on
             Wait,
+            Frame, // the end of a recorded frame, which lasts `frameTime`
         };
         Kind kind = Kind::Wait;
         int line = 0;
         Key key = Key::None;
         MouseButton button = MouseButton::Left;
+        GamepadButton pad = GamepadButton::A;
         int pointerId = 0;
         Vec2 vec{0.0f};
         Duration duration;
+        float frameTime = 0.0f; ///< seconds
+    };
+
+    /// How a recorded game began; empty in a hand-written script.
+    struct Start {
+        std::optional<std::uint32_t> seed;
+        std::string scene;
+        std::string controls; ///< "touch", "desktop" or empty
+        std::optional<std::map<std::string, PreferenceStore::Value, std::less<>>> prefs;
+        /// The game view's size when the scene loaded (the first `screen` line).
+        std::optional<glm::ivec2> screen;
     };
 
     /// Reads a script. Throws ContentError "file:line: what is wrong".
@@ -56,12 +84,20 @@ public:
     static InputScript Load(const std::filesystem::path& path);
 
     /// Call once before each frame's BeginFrame with that frame's time in
-    /// seconds: feeds the events due at that frame.
-    void FeedFrame(Input& input, float frameDt);
+    /// seconds: feeds the events due at that frame. Returns the time the
+    /// frame is to run for: the recorded one when the frame's commands end in
+    /// `frame DT`, else `frameDt`.
+    float FeedFrame(Input& input, float frameDt);
     /// Every command has run and every hold has ended.
     bool finished() const;
     /// Frames fed so far.
     std::int64_t framesFed() const { return frame_; }
+
+    /// The game view's size the script last set (`screen W H`), if any.
+    std::optional<glm::ivec2> screen() const { return screen_; }
+    /// How many `frame` lines it holds: a recording's length in frames.
+    std::int64_t recordedFrames() const { return recordedFrames_; }
+    const Start& start() const { return start_; }
 
     const std::vector<Command>& commands() const { return commands_; }
     const std::string& fileName() const { return fileName_; }
@@ -90,6 +126,11 @@ private:
     std::int64_t waitFrame_ = 0;
     double waitTime_ = 0.0;
     std::vector<PendingRelease> releases_;
+    Start start_;
+    std::int64_t recordedFrames_ = 0;
+    std::optional<glm::ivec2> screen_;
+    // The recorded length of the frame being fed, once its `frame` line ran.
+    std::optional<float> frameTime_;
 };
 
 } // namespace platform

@@ -21,7 +21,7 @@ TEST(CommandLine, HelpDescribesEveryOption) {
     Result r = RunGame("--help");
     EXPECT_EQ(r.code, 0);
     for (const char* option : {"--scene", "--controls", "--headless", "--seconds", "--frames", "--dt", "--seed",
-                               "--input", "--data-dir", "--report", "--screenshot", "--help"}) {
+                               "--input", "--record", "--data-dir", "--report", "--screenshot", "--help"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -61,6 +61,8 @@ TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
         {"--headless --seconds soon", "--seconds"},
         {"--controls tablet", "--controls"},
         {"--headless --dt 0", "--dt"},
+        {"--headless --record run.txt", "--record writes down a game played in the window"},
+        {"--screenshot a.png --record run.txt", "cannot be combined with --screenshot"},
     };
     for (const Case& c : cases) {
         Result r = RunGame(c.args + " --data-dir " + dir.path().string());
