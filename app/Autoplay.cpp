@@ -115,7 +115,8 @@ nlohmann::json AutoplayOutcome::ToJson() const {
         j["restarts"].push_back({{"gameTime", r.gameTime},
                                  {"player", {r.player.x, r.player.y, r.player.z}},
                                  {"free", r.free},
-                                 {"checkpoints", r.checkpoints}});
+                                 {"checkpoints", r.checkpoints},
+                                 {"shown", r.shown}});
     }
     if (state == "stuck") {
         j["stuck"] = {{"step", stuckStep}, {"name", stuckName}, {"reason", reason}};
@@ -907,6 +908,7 @@ void Autoplay::Feed(Engine& engine, float dt) {
                     r.checkpoints.push_back(key);
                 }
             }
+            RecordShown(r.shown);
             outcome_.restarts.push_back(r);
             const auto& c = outcome_.catches.back();
             if (losePlan_) {
@@ -987,26 +989,9 @@ void Autoplay::Play() {
         Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
         return;
     }
-    if (!route_.hideouts.empty() && s.kind != StepKind::Hang && EnemyNear()) {
-        // Out of its sight: the nearest hideout it cannot see.
-        SceneObject* p = Player();
-        Vec2 here = Flat(p->transform().position());
-        std::optional<Vec2> best;
-        for (const Vec2& h : route_.hideouts) {
-            if (!InEnemysView(Vec3(h.x, 0.0f, h.y)) &&
-                (!best || glm::length(h - here) < glm::length(*best - here))) {
-                best = h;
-            }
-        }
-        hiding_ = true;
-        why_ = "hiding from the enemy";
-        careful_ = false; // away from it, whatever it may see on the way
-        if (best) {
-            WalkTo(*best, 0.4f);
-        }
+    if (s.kind != StepKind::Hang && HideFromEnemy()) {
         return;
     }
-    hiding_ = false;
     careful_ = true;
     if (stepTime_ > s.timeout) {
         Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
@@ -1025,6 +1010,30 @@ void Autoplay::Play() {
         }
         NextStep();
     }
+}
+
+// The enemy close by: to the nearest hideout out of its sight, and wait
+// there until it has gone; true while hiding.
+bool Autoplay::HideFromEnemy() {
+    if (route_.hideouts.empty() || !EnemyNear()) {
+        hiding_ = false;
+        return false;
+    }
+    SceneObject* p = Player();
+    Vec2 here = Flat(p->transform().position());
+    std::optional<Vec2> best;
+    for (const Vec2& h : route_.hideouts) {
+        if (!InEnemysView(Vec3(h.x, 0.0f, h.y)) && (!best || glm::length(h - here) < glm::length(*best - here))) {
+            best = h;
+        }
+    }
+    hiding_ = true;
+    why_ = "hiding from the enemy";
+    careful_ = false; // away from it, whatever it may see on the way
+    if (best) {
+        WalkTo(*best, 0.4f);
+    }
+    return true;
 }
 
 // The one of `objects` nearest to `at` (the first of equals); `objects` is not empty.
@@ -1063,10 +1072,13 @@ bool Autoplay::Step(const RouteStep& s) {
                 return true;
             }
         }
+        if (s.until.pieces > 0 && static_cast<int>(Pieces(s.pieces).size()) >= s.until.pieces) {
+            return true;
+        }
         return s.until.blows > 0 && blows_ >= s.until.blows;
     };
-    bool hasUntil =
-        !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() || s.until.blows > 0;
+    bool hasUntil = !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() ||
+                    s.until.blows > 0 || s.until.pieces > 0;
     if (hasUntil && until()) {
         return true;
     }
@@ -1323,6 +1335,8 @@ bool Autoplay::Step(const RouteStep& s) {
         why_ = s.targets[0] + " never showed up";
         return false;
     }
+    case StepKind::Drop:
+        return Drop();
     case StepKind::Walk: {
         if (!target) {
             return missing(s.targets[0]);
@@ -1363,35 +1377,6 @@ std::unique_ptr<Autoplay> MakeAutoplay(const AppOptions& options, Engine& engine
     std::filesystem::path file =
         options.route.empty() ? DefaultRouteFile(engine.contentDir()) : std::filesystem::path(options.route);
     return std::make_unique<Autoplay>(LoadRoute(file), AutoplayLoseHint(options));
-}
-
-bool Autoplay::LoseAct(const LosePlan& p) {
-    careful_ = false;
-    why_ = "not caught for lose hint " + std::to_string(p.hint);
-    if (stepTime_ > 120.0) {
-        Stuck("waited 120 s, " + why_);
-        return false;
-    }
-    if (p.then == "swing") {
-        // Swing hard on the hook, where the enemy can see it.
-        Hold(std::fmod(outcome_.gameTime, 1.6) < 0.8 ? Key::S : Key::W);
-        return true;
-    }
-    if (p.then == "show" && p.stand) {
-        WalkTo(*p.stand, 0.3f);
-        return true;
-    }
-    if (p.then == "use") {
-        SceneObject* target = Object(p.targets[0]);
-        if (target && Approach(*target, p.stand, Vec3(0.0f))) {
-            // Each completed hold is one more try; let go now and then.
-            if (std::fmod(outcome_.gameTime, 2.5) < 1.8) {
-                Hold(Key::E);
-            }
-        }
-        return true;
-    }
-    return true;
 }
 
 } // namespace app

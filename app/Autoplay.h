@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +49,9 @@ struct AutoplayOutcome {
         platform::Vec3 player{0.0f};
         bool free = false;                    ///< the player walks (not on the hook)
         std::vector<std::string> checkpoints; ///< stored when the game came back
+        /// The objects the route names (targets, what steps wait for) that
+        /// are in the scene, and whether each shows (is active).
+        std::map<std::string, bool> shown;
     };
     std::vector<Checkpoint> checkpoints; ///< in the order they were recorded
     std::vector<Catch> catches;
@@ -132,6 +136,9 @@ private:
     void Play();
     bool Step(const RouteStep& s);   // true when done
     bool LoseAct(const LosePlan& p); // true while giving the enemy its cause
+    bool Drop();                     // true once the hands are empty
+    bool HideFromEnemy();            // true while hiding from the enemy close by
+    void RecordShown(std::map<std::string, bool>& shown);
     void StartStep(std::size_t i);
     void NextStep();
     void Resume();
@@ -191,6 +198,8 @@ private:
     platform::Vec3 lastBody_{0.0f};
     bool wasFilling_ = false;
     bool everUsable_ = false;
+    std::size_t loseStep_ = 0; // the failure run's own step being played
+    bool loseThere_ = false;   // the failure run stands where it gives itself away
     bool trace_ = false; // UNHOOKED_AUTOPLAY_TRACE: a line a second on standard error
 };
 

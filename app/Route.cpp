@@ -25,7 +25,7 @@ struct KindName {
     StepKind kind;
     int targets; // how many targets the kind needs at least
 };
-constexpr std::array<KindName, 9> kKinds = {{{"hang", StepKind::Hang, 2},
+constexpr std::array<KindName, 10> kKinds = {{{"hang", StepKind::Hang, 2},
                                               {"take", StepKind::Take, 1},
                                               {"use", StepKind::Use, 1},
                                               {"gather", StepKind::Gather, 0},
@@ -33,7 +33,8 @@ constexpr std::array<KindName, 9> kKinds = {{{"hang", StepKind::Hang, 2},
                                               {"code", StepKind::Code, 2},
                                               {"throw", StepKind::Throw, 1},
                                               {"waitFor", StepKind::WaitFor, 1},
-                                              {"walk", StepKind::Walk, 1}}};
+                                              {"walk", StepKind::Walk, 1},
+                                              {"drop", StepKind::Drop, 0}}};
 
 class Reader {
 public:
@@ -78,10 +79,11 @@ public:
         return {j[0].get<float>(), j[1].get<float>()};
     }
 
-    RouteStep Step(const json& j, int index) const {
+    /// `run`: the failure run the step belongs to ("lose 2"), empty for the route's own.
+    RouteStep Step(const json& j, int index, const std::string& run = "") const {
         RouteStep s;
         s.index = index;
-        std::string where = "step " + std::to_string(index);
+        std::string where = (run.empty() ? "" : run + ": ") + "step " + std::to_string(index);
         if (!j.is_object()) {
             Fail(where, "a step must be an object");
         }
@@ -101,7 +103,7 @@ public:
         }
         if (!found) {
             Fail(where, "unknown kind \"" + kind +
-                            "\" (hang, take, use, gather, hideDirt, code, throw, waitFor, walk)");
+                            "\" (hang, take, use, gather, hideDirt, code, throw, waitFor, walk, drop)");
         }
         s.kind = found->kind;
         for (const auto& [key, value] : j.items()) {
@@ -155,6 +157,11 @@ public:
                         s.until.usable = String(uvalue, where, "until.usable");
                     } else if (ukey == "blows") {
                         s.until.blows = static_cast<int>(Number(uvalue, where, "until.blows"));
+                    } else if (ukey == "pieces") {
+                        s.until.pieces = static_cast<int>(Number(uvalue, where, "until.pieces"));
+                        if (s.until.pieces < 1) {
+                            Fail(where, "\"until.pieces\" must be 1 or more");
+                        }
                     } else {
                         Fail(where, "unknown condition \"until." + ukey + "\"");
                     }
@@ -167,13 +174,32 @@ public:
             Fail(where, "\"" + kind + "\" needs " + std::to_string(found->targets) + " target" +
                             (found->targets > 1 ? "s" : ""));
         }
-        if ((s.kind == StepKind::Gather || s.kind == StepKind::HideDirt) && s.pieces.empty()) {
+        if ((s.kind == StepKind::Gather || s.kind == StepKind::HideDirt || s.until.pieces > 0) &&
+            s.pieces.empty()) {
             Fail(where, "\"" + kind + "\" needs \"pieces\": the names of the pieces");
         }
         return s;
     }
 
-    LosePlan Lose(const json& j, std::size_t i, int steps) const {
+    /// A step of the route named by its number or its name.
+    int StepOf(const json& j, const std::string& where, const char* key, const std::vector<RouteStep>& steps) const {
+        if (j.is_string()) {
+            for (const RouteStep& s : steps) {
+                if (s.name == j.get<std::string>()) {
+                    return s.index;
+                }
+            }
+            Fail(where, std::string("\"") + key + "\" names no step of the route: \"" + j.get<std::string>() + "\"");
+        }
+        int k = static_cast<int>(Number(j, where, key));
+        if (k < 0 || k > static_cast<int>(steps.size())) {
+            Fail(where, std::string("\"") + key + "\" must be a step of the route (0 to " +
+                            std::to_string(steps.size()) + ")");
+        }
+        return k;
+    }
+
+    LosePlan Lose(const json& j, std::size_t i, const std::vector<RouteStep>& route) const {
         std::string where = "lose " + std::to_string(i + 1);
         if (!j.is_object() || !j.contains("hint")) {
             Fail(where, "a failure run needs \"hint\"");
@@ -186,10 +212,7 @@ public:
                     Fail(where, "\"hint\" must be 0 to 6");
                 }
             } else if (key == "after") {
-                p.after = static_cast<int>(Number(value, where, "after"));
-                if (p.after < 0 || p.after > steps) {
-                    Fail(where, "\"after\" must be a step of the route (0 to " + std::to_string(steps) + ")");
-                }
+                p.after = StepOf(value, where, "after", route);
             } else if (key == "then") {
                 p.then = String(value, where, "then");
                 if (p.then != "wait" && p.then != "show" && p.then != "swing" && p.then != "use") {
@@ -204,11 +227,19 @@ public:
                     Fail(where, "\"skip\" must be a list of steps");
                 }
                 for (const json& e : value) {
-                    int k = static_cast<int>(Number(e, where, "skip"));
-                    if (k < 1 || k > steps) {
-                        Fail(where, "\"skip\" names no step of the route: " + std::to_string(k));
+                    int k = StepOf(e, where, "skip", route);
+                    if (k < 1) {
+                        Fail(where, "\"skip\" names no step of the route: 0");
                     }
                     p.skip.push_back(k);
+                }
+            } else if (key == "steps") {
+                if (!value.is_array()) {
+                    Fail(where, "\"steps\" must be a list of steps");
+                }
+                int index = 0;
+                for (const json& e : value) {
+                    p.steps.push_back(Step(e, ++index, where));
                 }
             } else {
                 Fail(where, "unknown field \"" + key + "\"");
@@ -317,7 +348,7 @@ public:
                 Fail("", "\"lose\" must be a list of failure runs");
             }
             for (std::size_t i = 0; i < doc["lose"].size(); ++i) {
-                r.lose.push_back(Lose(doc["lose"][i], i, index));
+                r.lose.push_back(Lose(doc["lose"][i], i, r.steps));
             }
         }
         return r;

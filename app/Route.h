@@ -24,6 +24,7 @@ enum class StepKind {
     Throw,    ///< throw what is carried at a target (hold G towards it)
     WaitFor,  ///< wait until an object shows up and lies still (targets: its name)
     Walk,     ///< walk to a target
+    Drop,     ///< put down what is in the hands (G)
 };
 
 /// When a step counts as done, besides its checkpoint.
@@ -32,6 +33,7 @@ struct StepUntil {
     std::string gone;     ///< this object is inactive or destroyed
     std::string usable;   ///< this object carries a usable tag and an enabled collider
     int blows = 0;        ///< this many completed holds
+    int pieces = 0;       ///< this many of the step's pieces lie about
 };
 
 struct RouteStep {
@@ -55,20 +57,23 @@ struct RouteStep {
     float timeout = 90.0f;
 };
 
-/// A failure run: play the route up to a step, then give the enemy the
-/// cause of one lose hint.
+/// A failure run: play the route up to a step, then the run's own steps,
+/// then give the enemy the cause of one lose hint.
 struct LosePlan {
     int hint = 0;
     /// Steps of the route played first (1-based index of the last one; 0: none).
     int after = 0;
-    /// What then gives the player away: "wait" (stay and wait), "show"
-    /// (walk to `stand` in the enemy's view and wait), "swing" (swing hard
-    /// on the hook), "use" (hold E on `targets[0]` again and again).
+    /// Steps of the route to skip on the way (1-based indices).
+    std::vector<int> skip;
+    /// The run's own steps, played after the route's as route steps are
+    /// (out of the enemy's view); their indices count from 1 within the run.
+    std::vector<RouteStep> steps;
+    /// What then gives the player away: "wait" (stay, or wait at `stand`),
+    /// "show" (walk to `stand` in the enemy's view and wait), "swing" (swing
+    /// hard on the hook), "use" (hold E on `targets[0]` again and again).
     std::string then = "wait";
     std::vector<std::string> targets;
     std::optional<platform::Vec2> stand;
-    /// Steps of the route to skip on the way (1-based indices).
-    std::vector<int> skip;
 };
 
 /// A way between two parts of the navigation mesh that the mesh does not

@@ -75,8 +75,9 @@ std::vector<std::string> RouteOrder() {
     return order;
 }
 
-GameRun Autoplay(const std::filesystem::path& data, const std::string& mode = "") {
-    return RunGame("--headless --autoplay " + mode + " --seed 7 --report --data-dir " + data.string());
+GameRun Autoplay(const std::filesystem::path& data, const std::string& mode = "", int seed = 7) {
+    return RunGame("--headless --autoplay " + mode + " --seed " + std::to_string(seed) + " --report --data-dir " +
+                   data.string());
 }
 
 // What a run recorded itself (checkpoints stored before it have time 0).
@@ -245,10 +246,22 @@ std::string HintText(int hint) {
     return "";
 }
 
+// How an object the route names looks after the restart.
+struct Shown {
+    const char* path;
+    bool shown;
+};
+
 struct Lose {
     int hint;
     const char* from; // the last checkpoint of the data folder (null: none, on the hook)
+    int seed;         // where the dug dirt falls is random: a seed where the enemy's way shows it
+    std::vector<Shown> world; // the world of the last checkpoint after the restart
 };
+
+void PrintTo(const Lose& c, std::ostream* os) {
+    *os << "lose:" << c.hint << " from " << (c.from ? c.from : "the hook") << ", seed " << c.seed;
+}
 
 class AutoplayLose : public testing::TestWithParam<Lose> {};
 
@@ -264,7 +277,7 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     if (c.from) {
         WriteProgress(data.path(), stored);
     }
-    GameRun r = Autoplay(data.path(), "lose:" + std::to_string(c.hint));
+    GameRun r = Autoplay(data.path(), "lose:" + std::to_string(c.hint), c.seed);
     ASSERT_TRUE(r.report.is_object()) << r.out;
     const json& bot = r.report["autoplay"];
     EXPECT_EQ(r.code, 0) << bot.dump(2);
@@ -275,12 +288,17 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text, HintText(c.hint)) << "the lose screen shows the hint's own text";
 
-    // The restart: the same checkpoints, the player where a start from them puts him.
+    // The restart: the same checkpoints, the world as they left it, the
+    // player where a start from them puts him.
     ASSERT_EQ(bot["restarts"].size(), 1u) << bot.dump(2);
     const json& restart = bot["restarts"][0];
     std::vector<std::string> after = restart["checkpoints"];
     for (const std::string& k : stored) {
         EXPECT_NE(std::find(after.begin(), after.end(), k), after.end()) << k << " lost by the restart";
+    }
+    for (const Shown& w : c.world) {
+        ASSERT_TRUE(restart["shown"].contains(w.path)) << w.path << " is not in the scene: " << restart.dump(2);
+        EXPECT_EQ(restart["shown"][w.path], w.shown) << w.path << (w.shown ? " hidden" : " shown") << " after the restart";
     }
     bool free = std::find(after.begin(), after.end(), "hookFree") != after.end();
     EXPECT_EQ(restart["free"], free) << "on the hook exactly when the hook was not left before";
@@ -297,10 +315,18 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     }
 }
 
-// The causes the bot gives today: seen swinging on the hook, seen through the
-// cell with the spoon in hand, seen outside the cell.
-INSTANTIATE_TEST_SUITE_P(EachCause, AutoplayLose,
-                         testing::Values(Lose{0, nullptr}, Lose{2, "coverBody"}, Lose{3, "sawedDoor"}),
-                         [](const testing::TestParamInfo<Lose>& i) { return "Hint" + std::to_string(i.param.hint); });
+// Each cause, from the shortest start that leads to it: seen swinging on the
+// hook; the empty hook seen once he swung free; seen through the cell with
+// the spoon in hand; seen outside the cell; the dirt of a few strokes at the
+// wall left lying; the bolts rattling in the passage under the hall floor.
+INSTANTIATE_TEST_SUITE_P(
+    EachCause, AutoplayLose,
+    testing::Values(Lose{0, nullptr, 7, {{"HangedPlayer", true}, {"Escape/Cell/BedBody", true}}},
+                    Lose{1, nullptr, 7, {{"HangedPlayer", false}, {"Escape/Cell/BedBody", true}}},
+                    Lose{2, "coverBody", 7, {{"Escape/Cell/BedBody", false}, {"Escape/Cell/Spoon", true}}},
+                    Lose{3, "sawedDoor", 7, {{"Escape/Store/CageDoor", false}, {"Escape/Cell/DigWall", false}}},
+                    Lose{4, "coverBody", 3, {{"Escape/Cell/DigWall", true}, {"Escape/Cell/Spoon", true}}},
+                    Lose{5, "digedFloor", 7, {{"Escape/Hall/DigFloor", false}, {"Escape/Hall/WallCage", false}}}),
+    [](const testing::TestParamInfo<Lose>& i) { return "Hint" + std::to_string(i.param.hint); });
 
 } // namespace
