@@ -39,6 +39,8 @@ struct AppOptions {
     /// Whether --size was given (a recording's own view size is used otherwise).
     bool sizeGiven = false;
     bool fullscreen = false;
+    /// Windowed sound: HRTF "auto", "on" or "off".
+    std::string hrtf = "auto";
     /// The escape bot plays (app/Autoplay.h): "escape", or "lose:N" for a
     /// failure run that gets caught for the cause of lose hint N.
     std::optional<std::string> autoplay;

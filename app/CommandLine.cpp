@@ -76,6 +76,12 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (a == "--route") {
             o.route = value();
+        } else if (a == "--hrtf") {
+            std::string h = value();
+            if (h != "auto" && h != "on" && h != "off") {
+                throw UsageError("--hrtf: \"" + h + "\" is not auto, on or off");
+            }
+            o.hrtf = h;
         } else if (a == "--controls") {
             std::string c = value();
             if (c != "touch" && c != "desktop") {
@@ -192,6 +198,9 @@ Options:
   --size WxH             window size (default 1280x720)
   --frame-times FILE     windowed: write each frame's time in ms, one per line
   --fullscreen           start fullscreen (F11 toggles)
+  --hrtf auto|on|off     windowed: sound placed around the head for headphones
+                         (default auto: when the sound library knows headphones
+                         are plugged in)
   --help                 this text
 
 Exit codes: 0 success; 2 bad command line or content; 1 anything else.

@@ -1,5 +1,5 @@
 // The windowed game: the SDL window, the frame loop on real frame time, the
-// OpenGL renderer, sound through the SDL audio device, the recording of a
+// OpenGL renderer, sound through OpenAL Soft, the recording of a
 // played game (--record), the screenshot key, and the screenshot mode
 // (render a number of frames, write a PNG, quit).
 
@@ -9,6 +9,7 @@
 #include "app/ViewPictures.h"
 
 #include "platform/audio/Mixer.h"
+#include "platform/audio/OpenAlBackend.h"
 #include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
@@ -20,7 +21,6 @@
 #include "platform/render/SceneView.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Log.h"
-#include "platform/window/SdlAudioBackend.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -215,7 +215,10 @@ int RunWindowed(const AppOptions& commandLine) {
                                                 screenshot ? options.height : window.height());
     if (!screenshot) {
         // Screenshots stay silent; a missing sound device leaves the game silent too.
-        engine->Require<platform::Mixer>().SetBackend(std::make_unique<platform::SdlAudioBackend>());
+        auto& mixer = engine->Require<platform::Mixer>();
+        mixer.SetHrtf(options.hrtf == "on" ? platform::Hrtf::On
+                                           : options.hrtf == "off" ? platform::Hrtf::Off : platform::Hrtf::Auto);
+        mixer.SetBackend(std::make_unique<platform::OpenAlBackend>());
     }
     std::ofstream recordFile;
     std::optional<platform::InputRecorder> recorder;

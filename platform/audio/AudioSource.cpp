@@ -1,6 +1,5 @@
 #include "platform/audio/AudioSource.h"
 
-#include "platform/graphics/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
@@ -19,6 +18,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
     t.Field("spatialBlend", &AudioSource::spatialBlend);
     t.Field("minDistance", &AudioSource::minDistance);
     t.Field("maxDistance", &AudioSource::maxDistance);
+    t.Field("group", &AudioSource::group);
     t.Operation("Play", &AudioSource::Play);
     t.Operation("Stop", &AudioSource::Stop);
     t.Operation("Pause", &AudioSource::Pause);
@@ -32,43 +32,16 @@ Mixer& AudioSource::mixer() {
     return *mixer_;
 }
 
-std::pair<float, float> AudioSource::SpatialGains(Vec3 listener, Vec3 right, Vec3 source, float minDistance,
-                                                  float maxDistance) {
-    Vec3 to = source - listener;
-    float d = glm::length(to);
-    float nearest = std::max(minDistance, 1e-3f);
-    float farthest = std::max(maxDistance, nearest * 1.001f);
-    if (d >= farthest) {
-        return {0.0f, 0.0f};
-    }
-    // Inverse distance (twice as far, half as loud), brought down to nothing
-    // over the last quarter of the way to maxDistance so that nothing cuts off.
-    float level = d <= nearest ? 1.0f : nearest / d;
-    float fadeFrom = farthest * 0.75f;
-    if (d > fadeFrom) {
-        level *= 1.0f - (d - fadeFrom) / (farthest - fadeFrom);
-    }
-    // Equal-power pan by how far the sound lies to the listener's side: a
-    // sound straight to the left is in the left channel only, one ahead or
-    // behind is in both at full level.
-    float side = d > 1e-4f ? std::clamp(glm::dot(to / d, NormalizedOrZero(right)), -1.0f, 1.0f) : 0.0f;
-    float angle = (side + 1.0f) * kPi * 0.25f;
-    float left = std::min(1.0f, std::sqrt(2.0f) * std::cos(angle));
-    float rightGain = std::min(1.0f, std::sqrt(2.0f) * std::sin(angle));
-    return {level * std::max(left, 0.0f), level * std::max(rightGain, 0.0f)};
-}
-
 Mixer::VoiceSettings AudioSource::Settings() const {
-    Mixer::VoiceSettings s{volume, pitch, loop};
-    float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
-    Camera* ear = blend > 0.0f ? MainCamera(engine()) : nullptr;
-    if (ear) {
-        // Heard by the view: the player's head, the intro's camera.
-        auto [left, right] = SpatialGains(ear->transform().position(), ear->transform().right(),
-                                          transform().position(), minDistance, maxDistance);
-        s.left = 1.0f + (left - 1.0f) * blend;
-        s.right = 1.0f + (right - 1.0f) * blend;
-    }
+    Mixer::VoiceSettings s;
+    s.volume = volume;
+    s.pitch = pitch;
+    s.loop = loop;
+    s.group = group;
+    s.spatialBlend = spatialBlend;
+    s.position = transform().position();
+    s.minDistance = minDistance;
+    s.maxDistance = maxDistance;
     return s;
 }
 

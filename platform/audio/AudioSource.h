@@ -23,10 +23,14 @@ public:
     bool playOnAwake = true;   ///< play `clip` each time the source becomes enabled and active
     /// 0: heard the same wherever it is (music, the interface); 1: heard
     /// from its place in the world, panned toward its side of the listener
-    /// and fainter with distance; between: a mix of both.
+    /// and fainter with distance; between: heard from that fraction of the
+    /// way from the listener to its place.
     float spatialBlend = 0.0f;
     float minDistance = 1.0f;  ///< world units; nearer than this it is at full volume
     float maxDistance = 25.0f; ///< world units; it fades out to nothing by here
+    /// The volume setting it is heard through besides the master volume
+    /// (scene: "effects", the default, or "ambience").
+    VolumeGroup group = VolumeGroup::Effects;
 
     /// Starts `clip` from the start (or from the position set with SetTime
     /// while stopped); a main voice already sounding starts over. Nothing
@@ -36,12 +40,6 @@ public:
     /// sounds; later calls overlap rather than cut it off.
     void PlayOneShot(AudioClip* oneShot, float volumeScale = 1.0f);
 
-    /// The left and right gains of a sound at `source` heard by a listener
-    /// at `listener` whose right-hand side is `right`: full volume within
-    /// `minDistance`, then halved each time the distance doubles, faded to
-    /// nothing at `maxDistance`; panned by the angle to the listener's side.
-    static std::pair<float, float> SpatialGains(Vec3 listener, Vec3 right, Vec3 source, float minDistance,
-                                                float maxDistance);
     /// Silences the source: its main voice and its one-shots.
     void Stop();
     /// Holds the source's voices where they are; UnPause lets them go on.

@@ -1,6 +1,7 @@
 #pragma once
-// The audio mixer: the voices that are sounding, the master volume and the
-// pause of all sound, and the output back end.
+// The audio mixer: the voices that are sounding, the volumes (master and the
+// groups), the pause of all sound, the listener's ear, and the output back
+// end that the voices are heard through.
 //
 // Time. Sound runs in real time, not game time: a time scale of 0 (the game
 // manager's pause) does not hold a voice, and a sound that was started goes
@@ -10,21 +11,20 @@
 // start of the frame's interface phase, so that during a frame a voice
 // started t seconds of frames ago reports t: a 2.5 s clip is playing for
 // 2.5 s of frames and then not. A voice started during a frame (in a physics
-// step or a frame hook) first advances in the next frame. With a device the
-// device's clock drives the voices instead.
+// step or a frame hook) first advances in the next frame. With a real-time
+// back end (OpenAL Soft in the window) its own clock drives the voices: once
+// a frame, at the same moment, the mixer hands it the voices as they are and
+// takes back where each one has got to and which have ended.
 //
-// Threads. A device pulls Mix on its own thread while the game's thread
-// starts, stops and changes voices. One mutex guards the voice list: the
-// game's calls hold it for a few operations, Mix for one buffer (a few
-// milliseconds of sound at most). Clip samples are shared with the voices,
-// so the output thread never reads a clip that was freed.
+// Everything here runs on the game's thread; a real-time back end does its
+// own mixing on its own thread from copies it was handed.
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/scene/Engine.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -34,27 +34,17 @@ class AudioSource;
 
 class Mixer : public EngineSystem {
 public:
-    using VoiceId = std::uint64_t;
+    using VoiceId = Voice::Id;
+    using VoiceSettings = platform::VoiceSettings;
 
-    /// Output format: interleaved stereo float frames.
+    /// The silent back end's recording: interleaved stereo float frames at
+    /// this rate.
     static constexpr int kRate = 44100;
-    static constexpr int kChannels = 2;
-
-    /// What a source may change while its voice sounds.
-    struct VoiceSettings {
-        float volume = 1.0f; ///< 0..1, times the one-shot's volume scale
-        float pitch = 1.0f;  ///< playback speed; 1 is normal
-        bool loop = false;
-        /// Each channel's share (left, right): where the sound comes from
-        /// and how far away it is, 1 for sounds that have no place.
-        float left = 1.0f;
-        float right = 1.0f;
-    };
 
     explicit Mixer(Engine& engine);
     ~Mixer() override;
 
-    /// Puts in another back end (the window's sound device). When it cannot
+    /// Puts in another back end (the window's sound output). When it cannot
     /// be opened the silent back end takes its place; returns whether it
     /// opened. Voices carry on either way.
     bool SetBackend(std::unique_ptr<AudioBackend> backend);
@@ -62,20 +52,25 @@ public:
     /// The silent back end when it is the one in use, else null.
     SilentAudioBackend* silentBackend();
 
-    /// Renders `frames` stereo frames into `out` and advances the voices by
-    /// that much sound. Called by real-time back ends, on any thread.
-    void Mix(float* out, int frames);
-
     // --- The listener's controls. --------------------------------------------------
-    float masterVolume() const;
-    /// Clamped to 0..1.
-    void SetMasterVolume(float volume);
-    bool paused() const;
+    /// A group's volume, 0..1 (Master scales every sound).
+    float volume(VolumeGroup group) const;
+    /// Clamped to 0..1; reaches sounding voices at the next frame.
+    void SetVolume(VolumeGroup group, float volume);
+    float masterVolume() const { return volume(VolumeGroup::Master); }
+    void SetMasterVolume(float volume) { SetVolume(VolumeGroup::Master, volume); }
+    bool paused() const { return paused_; }
     /// Holds every voice where it is (and silences the output); voices keep
     /// reporting that they play.
-    void SetPaused(bool paused);
+    void SetPaused(bool paused) { paused_ = paused; }
+    /// How sound is placed for headphones (the window's output only); kept
+    /// for a back end put in later.
+    Hrtf hrtf() const { return hrtf_; }
+    void SetHrtf(Hrtf mode);
+    /// Where the ear was at the start of this frame's interface phase.
+    const Ear& ear() const { return ear_; }
 
-    // --- Voices (the game's thread; audio sources use these). --------------------------
+    // --- Voices (audio sources use these). ---------------------------------------------
     /// Starts a voice of `clip` at `offset` seconds into it. `scale` is a
     /// one-shot's volume scale. Returns 0 when the clip is empty.
     VoiceId Start(const AudioClip& clip, double offset, const VoiceSettings& settings, float scale = 1.0f);
@@ -90,7 +85,9 @@ public:
     /// Seconds into its clip; 0 for a voice that is gone.
     double Position(VoiceId id) const;
     void Seek(VoiceId id, double seconds);
-    int voiceCount() const;
+    int voiceCount() const { return static_cast<int>(voices_.size()); }
+    /// The voices as they are (tests, the back ends' checks).
+    const std::vector<Voice>& voices() const { return voices_; }
 
     /// Sources with voices are asked each frame to pass on their settings.
     void Track(AudioSource& source);
@@ -103,19 +100,19 @@ public:
     void onInterface() override;
 
 private:
-    struct Voice;
-    Voice* FindLocked(VoiceId id);
-    const Voice* FindLocked(VoiceId id) const;
-    void RenderLocked(float* out, int frames, bool advance);
-    void AdvanceLocked(double seconds, std::uint64_t skipFrame);
-    void RemoveEndedLocked();
+    Voice* Find(VoiceId id);
+    const Voice* Find(VoiceId id) const;
+    float GainOf(const Voice& v) const;
+    void Render(float* out, int frames);
+    void RemoveEnded();
 
     Engine& engine_;
-    mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     VoiceId nextId_ = 1;
-    float masterVolume_ = 1.0f;
+    std::array<float, 3> volumes_{1.0f, 1.0f, 1.0f};
     bool paused_ = false;
+    Hrtf hrtf_ = Hrtf::Auto;
+    Ear ear_;
     std::unique_ptr<AudioBackend> backend_;
     double clock_ = 0.0; // seconds of sound the frame clock has run
     std::vector<AudioSource*> tracked_;

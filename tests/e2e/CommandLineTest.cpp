@@ -21,7 +21,7 @@ TEST(CommandLine, HelpDescribesEveryOption) {
     Result r = RunGame("--help");
     EXPECT_EQ(r.code, 0);
     for (const char* option : {"--scene", "--controls", "--headless", "--seconds", "--frames", "--dt", "--seed",
-                               "--input", "--record", "--data-dir", "--report", "--screenshot", "--help"}) {
+                               "--input", "--record", "--data-dir", "--report", "--screenshot", "--hrtf", "--help"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -60,6 +60,7 @@ TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
         {"--frobnicate", "unknown option \"--frobnicate\""},
         {"--headless --seconds soon", "--seconds"},
         {"--controls tablet", "--controls"},
+        {"--hrtf loud", "--hrtf"},
         {"--headless --dt 0", "--dt"},
         {"--headless --record run.txt", "--record writes down a game played in the window"},
         {"--screenshot a.png --record run.txt", "cannot be combined with --screenshot"},

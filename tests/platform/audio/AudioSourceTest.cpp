@@ -215,6 +215,28 @@ TEST_F(AudioSourceTest, MasterVolumeScalesEverythingHeard) {
     EXPECT_NEAR(HeardPeak(3), 0.2f, 1e-5f);
 }
 
+TEST_F(AudioSourceTest, EachSourceIsHeardThroughItsVolumeGroupAndTheMaster) {
+    AudioSource& s = Source(Clip("Level", 10.0f, 0.8f));
+    s.Play();
+    AudioListener& listener = engine->Require<AudioListener>();
+    listener.SetMasterVolume(0.5f);
+    listener.SetVolume(VolumeGroup::Effects, 0.5f);
+    listener.SetVolume(VolumeGroup::Ambience, 0.25f);
+    struct Case {
+        VolumeGroup group;
+        float heard;
+    };
+    for (Case c : {Case{VolumeGroup::Effects, 0.2f}, Case{VolumeGroup::Ambience, 0.1f},
+                   Case{VolumeGroup::Master, 0.4f}}) {
+        s.group = c.group;
+        HeardPeak(1);
+        EXPECT_NEAR(HeardPeak(3), c.heard, 1e-5f) << "group " << static_cast<int>(c.group);
+    }
+    EXPECT_FLOAT_EQ(listener.volume(VolumeGroup::Ambience), 0.25f);
+    listener.SetVolume(VolumeGroup::Effects, 2.0f);
+    EXPECT_FLOAT_EQ(listener.volume(VolumeGroup::Effects), 1.0f) << "clamped";
+}
+
 TEST_F(AudioSourceTest, TheListenersPauseHoldsEverySoundButTheTimeScaleDoesNot) {
     AudioSource& s = Source(Clip("Long", 1.0f));
     AudioListener& listener = engine->Require<AudioListener>();
@@ -293,53 +315,85 @@ TEST_F(AudioSourceTest, PitchPlaysFasterAndHigher) {
     EXPECT_FALSE(s.isPlaying());
 }
 
-TEST_F(AudioSourceTest, ADeviceBackEndDrivesTheVoicesByWhatItPulls) {
-    // A stand-in for a sound device: it pulls when told to.
-    class Device : public AudioBackend {
+TEST_F(AudioSourceTest, ARealTimeBackEndIsHandedTheVoicesAndDrivesThemByItsOwnClock) {
+    // A stand-in for a sound output: it keeps what it was handed and moves
+    // the voices on when told to, as OpenAL's own clock would.
+    class Output : public AudioBackend {
     public:
-        bool Open(int rate, int channels, Pull pull) override {
-            rate_ = rate;
-            channels_ = channels;
-            pull_ = std::move(pull);
-            return true;
-        }
-        void Close() override { pull_ = nullptr; }
+        bool Open() override { return true; }
+        void Close() override {}
         bool realtime() const override { return true; }
-        std::string name() const override { return "test device"; }
-        std::vector<float> Take(int frames) {
-            std::vector<float> out(static_cast<std::size_t>(frames * channels_));
-            pull_(out.data(), frames);
-            return out;
+        std::string name() const override { return "test output"; }
+        void Play(const Ear& e, float m, bool p, std::vector<Voice>& voices) override {
+            ear = e;
+            master = m;
+            paused = p;
+            handed = voices;
+            for (Voice& v : voices) {
+                v.seeked = false;
+                if (run > 0.0) {
+                    v.Move(run);
+                }
+            }
+            run = 0.0;
         }
-        int rate_ = 0;
-        int channels_ = 0;
-        AudioBackend::Pull pull_;
+        Ear ear;
+        float master = 0.0f;
+        bool paused = false;
+        double run = 0.0;
+        std::vector<Voice> handed;
     };
-    auto device = std::make_unique<Device>();
-    Device* d = device.get();
-    ASSERT_TRUE(mixer->SetBackend(std::move(device)));
-    EXPECT_EQ(d->channels_, 2);
+    auto output = std::make_unique<Output>();
+    Output* o = output.get();
+    ASSERT_TRUE(mixer->SetBackend(std::move(output)));
+    SceneObject& head = engine->CreateObject("Head");
+    head.SetTag("MainCamera");
+    head.AddComponent<Camera>();
+    head.transform().SetPosition({1, 2, 3});
 
-    // A clip that ramps up, at half the output rate: pitch and rate are resampled.
-    std::vector<float> ramp(22050);
-    for (std::size_t i = 0; i < ramp.size(); ++i) {
-        ramp[i] = static_cast<float>(i) / 22050.0f;
-    }
-    AudioSource& s = Source(&library->Add(std::make_unique<AudioClip>("Ramp", 22050, 1, ramp)));
+    AudioSource& s = Source(Clip("Long", 1.0f));
+    s.spatialBlend = 1.0f;
+    s.group = VolumeGroup::Ambience;
+    s.volume = 0.5f;
+    s.transform().SetPosition({4, 0, 0});
+    mixer->SetVolume(VolumeGroup::Ambience, 0.5f);
+    mixer->SetMasterVolume(0.8f);
     s.Play();
-    RunFrames(*engine, 50); // frames do not move a device's voices
+    RunFrames(*engine, 50); // frames do not move a real-time output's voices
     EXPECT_FLOAT_EQ(s.time(), 0.0f);
-    std::vector<float> out = d->Take(d->rate_ / 2);
-    EXPECT_NEAR(s.time(), 0.5f, 1e-6f);
-    // Stereo, both channels alike, the ramp's level at 0.25 s into it.
-    std::size_t quarter = static_cast<std::size_t>(d->rate_ / 4) * 2;
-    EXPECT_NEAR(out[quarter], 0.25f, 1e-3f);
-    EXPECT_EQ(out[quarter], out[quarter + 1]);
-    d->Take(d->rate_ / 2);
-    EXPECT_FALSE(s.isPlaying());
-    // A back end that cannot open leaves the silent one in its place.
-    class Broken : public Device {
-        bool Open(int, int, AudioBackend::Pull) override { return false; }
+    ASSERT_EQ(o->handed.size(), 1u);
+    const Voice& v = o->handed[0];
+    EXPECT_TRUE(o->ear.placed);
+    EXPECT_EQ(o->ear.position, Vec3(1, 2, 3));
+    EXPECT_EQ(v.settings.position, Vec3(4, 0, 0));
+    EXPECT_EQ(v.settings.group, VolumeGroup::Ambience);
+    EXPECT_FLOAT_EQ(v.gain, 0.25f) << "its volume times its group's";
+    EXPECT_FLOAT_EQ(o->master, 0.8f);
+
+    o->run = 0.5;
+    engine->RunFrame(0.02f);
+    EXPECT_NEAR(s.time(), 0.5f, 1e-6f) << "the output's clock, not the frame's";
+    s.SetTime(0.25f);
+    engine->RunFrame(0.02f);
+    EXPECT_TRUE(o->handed[0].seeked) << "a seek reaches the output";
+    EXPECT_NEAR(o->handed[0].position, 0.25, 1e-6);
+    s.Pause();
+    engine->RunFrame(0.02f);
+    EXPECT_TRUE(o->handed[0].held);
+    s.UnPause();
+    engine->Require<AudioListener>().SetPaused(true);
+    engine->RunFrame(0.02f);
+    EXPECT_TRUE(o->paused);
+    EXPECT_TRUE(s.isPlaying()) << "the listener's pause still counts as playing";
+    engine->Require<AudioListener>().SetPaused(false);
+    o->run = 1.0;
+    engine->RunFrame(0.02f);
+    EXPECT_FALSE(s.isPlaying()) << "the output ended it";
+    EXPECT_EQ(mixer->voiceCount(), 0);
+
+    // An output that cannot open leaves the silent one in its place.
+    class Broken : public Output {
+        bool Open() override { return false; }
     };
     EXPECT_FALSE(mixer->SetBackend(std::make_unique<Broken>()));
     EXPECT_NE(mixer->silentBackend(), nullptr);

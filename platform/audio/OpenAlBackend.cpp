@@ -1,0 +1,252 @@
+#include "platform/audio/OpenAlBackend.h"
+
+#include "platform/system/Log.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+/// Our world has x right, y up and z forward; OpenAL's has z backward, so
+/// positions and directions cross over with z turned round.
+void ToAl(Vec3 v, ALfloat out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+
+ALCint HrtfRequest(Hrtf mode) {
+    switch (mode) {
+    case Hrtf::On:
+        return ALC_TRUE;
+    case Hrtf::Off:
+        return ALC_FALSE;
+    case Hrtf::Auto:
+        break;
+    }
+    return ALC_DONT_CARE_SOFT;
+}
+
+} // namespace
+
+struct OpenAlBackend::Device {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool hrtfExtension = false;
+    bool warnedNoSource = false;
+};
+
+OpenAlBackend::OpenAlBackend() = default;
+
+OpenAlBackend::~OpenAlBackend() {
+    Close();
+}
+
+bool OpenAlBackend::Open() {
+    Close();
+    auto d = std::make_unique<Device>();
+    d->device = alcOpenDevice(nullptr);
+    if (!d->device) {
+        return false;
+    }
+    d->hrtfExtension = alcIsExtensionPresent(d->device, "ALC_SOFT_HRTF") == ALC_TRUE;
+    std::vector<ALCint> attributes;
+    if (d->hrtfExtension) {
+        attributes = {ALC_HRTF_SOFT, HrtfRequest(hrtf_)};
+    }
+    attributes.push_back(0);
+    d->context = alcCreateContext(d->device, attributes.data());
+    if (!d->context || alcMakeContextCurrent(d->context) != ALC_TRUE) {
+        if (d->context) {
+            alcDestroyContext(d->context);
+        }
+        alcCloseDevice(d->device);
+        return false;
+    }
+    // The audio sources' model: the inverse distance from the reference
+    // (minDistance) to maxDistance, where the game's own fade takes over.
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    device_ = std::move(d);
+    Log::Info("sound: " + name() + (hrtfActive() ? ", with HRTF" : ""));
+    return true;
+}
+
+void OpenAlBackend::Close() {
+    if (!device_) {
+        return;
+    }
+    for (auto& [id, s] : sources_) {
+        alSourceStop(s.id);
+        alDeleteSources(1, &s.id);
+    }
+    sources_.clear();
+    for (auto& [key, b] : buffers_) {
+        alDeleteBuffers(1, &b.id);
+    }
+    buffers_.clear();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(device_->context);
+    alcCloseDevice(device_->device);
+    device_.reset();
+}
+
+std::string OpenAlBackend::name() const {
+    std::string n = "OpenAL Soft";
+    if (device_) {
+        if (const ALCchar* spec = alcGetString(device_->device, ALC_DEVICE_SPECIFIER); spec && n != spec) {
+            n += std::string(" (") + spec + ")";
+        }
+    }
+    return n;
+}
+
+void OpenAlBackend::SetHrtf(Hrtf mode) {
+    hrtf_ = mode;
+    if (device_ && device_->hrtfExtension) {
+        ALCint attributes[] = {ALC_HRTF_SOFT, HrtfRequest(mode), 0};
+        alcResetDeviceSOFT(device_->device, attributes);
+    }
+}
+
+bool OpenAlBackend::hrtfActive() const {
+    if (!device_ || !device_->hrtfExtension) {
+        return false;
+    }
+    ALCint on = ALC_FALSE;
+    alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &on);
+    return on == ALC_TRUE;
+}
+
+unsigned OpenAlBackend::BufferFor(const Voice& v) {
+    if (auto it = buffers_.find(v.samples.get()); it != buffers_.end()) {
+        return it->second.id;
+    }
+    // 16-bit samples: every OpenAL takes them, and half the memory of floats.
+    std::vector<std::int16_t> pcm(v.samples->size());
+    std::transform(v.samples->begin(), v.samples->end(), pcm.begin(), [](float s) {
+        return static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+    });
+    ALuint id = 0;
+    alGetError();
+    alGenBuffers(1, &id);
+    alBufferData(id, v.channels >= 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), v.clipRate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        return 0;
+    }
+    buffers_.emplace(v.samples.get(), Buffer{v.samples, id});
+    return id;
+}
+
+void OpenAlBackend::Place(unsigned source, const Ear& ear, const Voice& v) {
+    const VoiceSettings& s = v.settings;
+    Heard h = HeardFrom(ear, s);
+    float gain = v.gain;
+    ALfloat at[3] = {0.0f, 0.0f, 0.0f};
+    if (h.positional) {
+        ToAl(h.at, at);
+        float nearest = std::max(s.minDistance, 1e-3f);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSourcef(source, AL_REFERENCE_DISTANCE, nearest);
+        alSourcef(source, AL_MAX_DISTANCE, std::max(s.maxDistance, nearest * 1.001f));
+        alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+        gain *= FarFade(h.distance, s.minDistance, s.maxDistance);
+    } else {
+        // No place: on the listener's head, at full level.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    }
+    alSourcefv(source, AL_POSITION, at);
+    alSourcef(source, AL_GAIN, gain);
+    alSourcef(source, AL_PITCH, std::max(s.pitch, 1e-3f));
+    alSourcei(source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
+}
+
+void OpenAlBackend::Play(const Ear& ear, float master, bool paused, std::vector<Voice>& voices) {
+    if (!device_) {
+        return;
+    }
+    alListenerf(AL_GAIN, master);
+    if (ear.placed) {
+        ALfloat position[3];
+        ALfloat orientation[6];
+        ToAl(ear.position, position);
+        ToAl(ear.forward, orientation);
+        ToAl(ear.up, orientation + 3);
+        alListenerfv(AL_POSITION, position);
+        alListenerfv(AL_ORIENTATION, orientation);
+    }
+    std::set<Voice::Id> live;
+    for (Voice& v : voices) {
+        if (v.ended || v.frames == 0) {
+            continue;
+        }
+        auto [it, fresh] = sources_.try_emplace(v.id);
+        Source& s = it->second;
+        if (fresh) {
+            alGetError();
+            alGenSources(1, &s.id);
+            unsigned buffer = alGetError() == AL_NO_ERROR ? BufferFor(v) : 0;
+            if (buffer == 0) {
+                // No source or buffer left: the voice ends rather than
+                // sounding forever in silence.
+                if (!device_->warnedNoSource) {
+                    Log::Warning("sound: OpenAL has no source left; a sound is not heard");
+                    device_->warnedNoSource = true;
+                }
+                if (alIsSource(s.id)) {
+                    alDeleteSources(1, &s.id);
+                }
+                sources_.erase(it);
+                v.ended = true;
+                continue;
+            }
+            alSourcei(s.id, AL_BUFFER, static_cast<ALint>(buffer));
+        }
+        live.insert(v.id);
+        ALint state = AL_INITIAL;
+        alGetSourcei(s.id, AL_SOURCE_STATE, &state);
+        if (s.started && state == AL_STOPPED) {
+            v.ended = true; // played to its end since the last frame
+            continue;
+        }
+        Place(s.id, ear, v);
+        if (v.seeked) {
+            alSourcef(s.id, AL_SEC_OFFSET, static_cast<ALfloat>(v.position));
+            v.seeked = false;
+        }
+        const bool sounds = !paused && !v.held && v.settings.pitch > 0.0f;
+        if (sounds && state != AL_PLAYING) {
+            alSourcePlay(s.id);
+            s.started = true;
+        } else if (!sounds && state == AL_PLAYING) {
+            alSourcePause(s.id);
+        }
+        if (s.started) {
+            ALfloat offset = 0.0f;
+            alGetSourcef(s.id, AL_SEC_OFFSET, &offset);
+            v.position = offset;
+        }
+    }
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (live.count(it->first) == 0) {
+            alSourceStop(it->second.id);
+            alDeleteSources(1, &it->second.id);
+            it = sources_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace platform
