@@ -6,6 +6,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx-presets.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +45,56 @@ struct OpenAlBackend::Device {
     ALCcontext* context = nullptr;
     bool hrtfExtension = false;
     bool warnedNoSource = false;
+    // The stone's answer: one reverb that every sound with a place sends to.
+    ALuint reverb = 0;
+    ALuint reverbSlot = 0;
 };
+
+namespace {
+
+/// A stone corridor's reverb, kept low under the direct sound so that where
+/// a sound comes from stays plain.
+constexpr float kReverbLevel = 0.5f;
+
+void MakeReverb(ALCdevice* device, ALuint& effect, ALuint& slot) {
+    if (alcIsExtensionPresent(device, "ALC_EXT_EFX") != ALC_TRUE) {
+        return;
+    }
+    alGetError();
+    alGenEffects(1, &effect);
+    alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    const EFXEAXREVERBPROPERTIES r = EFX_REVERB_PRESET_STONECORRIDOR;
+    alEffectf(effect, AL_REVERB_DENSITY, r.flDensity);
+    alEffectf(effect, AL_REVERB_DIFFUSION, r.flDiffusion);
+    alEffectf(effect, AL_REVERB_GAIN, r.flGain);
+    alEffectf(effect, AL_REVERB_GAINHF, r.flGainHF);
+    alEffectf(effect, AL_REVERB_DECAY_TIME, r.flDecayTime);
+    alEffectf(effect, AL_REVERB_DECAY_HFRATIO, r.flDecayHFRatio);
+    alEffectf(effect, AL_REVERB_REFLECTIONS_GAIN, r.flReflectionsGain);
+    alEffectf(effect, AL_REVERB_REFLECTIONS_DELAY, r.flReflectionsDelay);
+    alEffectf(effect, AL_REVERB_LATE_REVERB_GAIN, r.flLateReverbGain);
+    alEffectf(effect, AL_REVERB_LATE_REVERB_DELAY, r.flLateReverbDelay);
+    alEffectf(effect, AL_REVERB_AIR_ABSORPTION_GAINHF, r.flAirAbsorptionGainHF);
+    // The answer fades with distance as the direct sound does.
+    alEffectf(effect, AL_REVERB_ROOM_ROLLOFF_FACTOR, 1.0f);
+    alEffecti(effect, AL_REVERB_DECAY_HFLIMIT, r.iDecayHFLimit);
+    alGenAuxiliaryEffectSlots(1, &slot);
+    alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    alAuxiliaryEffectSlotf(slot, AL_EFFECTSLOT_GAIN, kReverbLevel);
+    if (alGetError() != AL_NO_ERROR) {
+        // No reverb, then: the sound is the same without it.
+        if (alIsAuxiliaryEffectSlot(slot)) {
+            alDeleteAuxiliaryEffectSlots(1, &slot);
+        }
+        if (alIsEffect(effect)) {
+            alDeleteEffects(1, &effect);
+        }
+        effect = 0;
+        slot = 0;
+    }
+}
+
+} // namespace
 
 OpenAlBackend::OpenAlBackend() = default;
 
@@ -75,8 +126,10 @@ bool OpenAlBackend::Open() {
     // The audio sources' model: the inverse distance from the reference
     // (minDistance) to maxDistance, where the game's own fade takes over.
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    MakeReverb(d->device, d->reverb, d->reverbSlot);
     device_ = std::move(d);
-    Log::Info("sound: " + name() + (hrtfActive() ? ", with HRTF" : ""));
+    Log::Info("sound: " + name() + (hrtfActive() ? ", with HRTF" : "") +
+              (device_->reverbSlot ? ", with the stone's reverb" : ""));
     return true;
 }
 
@@ -93,6 +146,10 @@ void OpenAlBackend::Close() {
         alDeleteBuffers(1, &b.id);
     }
     buffers_.clear();
+    if (device_->reverbSlot) {
+        alDeleteAuxiliaryEffectSlots(1, &device_->reverbSlot);
+        alDeleteEffects(1, &device_->reverb);
+    }
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(device_->context);
     alcCloseDevice(device_->device);
@@ -161,10 +218,16 @@ void OpenAlBackend::Place(unsigned source, const Ear& ear, const Voice& v) {
         alSourcef(source, AL_MAX_DISTANCE, std::max(s.maxDistance, nearest * 1.001f));
         alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
         gain *= FarFade(h.distance, s.minDistance, s.maxDistance);
+        if (device_->reverbSlot) {
+            alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(device_->reverbSlot), 0, AL_FILTER_NULL);
+        }
     } else {
         // No place: on the listener's head, at full level.
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        if (device_->reverbSlot) {
+            alSource3i(source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+        }
     }
     alSourcefv(source, AL_POSITION, at);
     alSourcef(source, AL_GAIN, gain);
