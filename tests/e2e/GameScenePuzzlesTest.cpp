@@ -10,6 +10,7 @@
 #include "enemy/ThirdPersonCharacter.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ TEST(GameSceneMug, TheEnemyRunsToWhereTheMugBrokeNotToAPointPlacedBeforehand) {
     g.Tap(Key::G); // the mug is always thrown
     ASSERT_TRUE(g.RunUntil(3.0f, [&] { return !Named(*g.e, "MugBroken(Clone)").empty(); }))
         << "the thrown mug did not break";
+    // The smash is heard from where the mug broke.
+    auto* smash = Named(*g.e, "MugBroken(Clone)")[0]->GetComponent<AudioSource>();
+    ASSERT_NE(smash, nullptr);
+    EXPECT_TRUE(smash->isPlaying());
+    EXPECT_EQ(smash->clip->name(), "MugBreak");
+    EXPECT_EQ(smash->spatialBlend, 1.0f);
     SceneObject* point = g.e->FindWithTag("AlarmPoint");
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->name(), "AlarmPoint(Clone)");
