@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include "app/AppOptions.h"
+#include "app/EnemyForecast.h"
 
 #include "interaction/PlayerViewRay.h"
 #include "player/FirstPersonController.h"
@@ -128,6 +129,10 @@ nlohmann::json AutoplayOutcome::ToJson() const {
 
 Autoplay::Autoplay(Route route, std::optional<int> loseHint) : route_(std::move(route)), loseHint_(loseHint) {
     trace_ = std::getenv("UNHOOKED_AUTOPLAY_TRACE") != nullptr;
+    if (trace_) {
+        traceEvery_ = std::max(1, std::atoi(std::getenv("UNHOOKED_AUTOPLAY_TRACE")));
+        traceEvery_ = traceEvery_ == 1 ? 60 : traceEvery_;
+    }
     if (loseHint_) {
         losePlan_ = route_.LoseFor(*loseHint_);
         if (!losePlan_) {
@@ -136,6 +141,8 @@ Autoplay::Autoplay(Route route, std::optional<int> loseHint) : route_(std::move(
         }
     }
 }
+
+Autoplay::~Autoplay() = default;
 
 // --- What the player sees. ----------------------------------------------------
 
@@ -254,13 +261,23 @@ bool Autoplay::InEnemysView(Vec3 at) {
     if (angle > (standing ? 140.0f : 85.0f) || (standing && angle > 85.0f && d > 10.5f)) {
         return false;
     }
-    // Nothing in between: to the middle, the sides and the knees of a
-    // player standing there (its many rays find any gap).
+    return ClearSight(eyes, Vec3(at.x, 0.0f, at.z));
+}
+
+// Whether nothing solid lies between the enemy's eyes and a player standing
+// at `at` (on the floor): to his head, his sides and his knees (its many
+// rays find any gap).
+bool Autoplay::ClearSight(Vec3 eyes, Vec3 at) {
     auto& physics = e_->Require<platform::PhysicsWorld>();
     SceneObject* p = Player();
+    Vec3 to = Vec3(at.x, eyes.y, at.z) - eyes;
+    if (glm::length(to) < 1e-3f) {
+        return true;
+    }
     Vec3 side = glm::normalize(glm::cross(to, Vec3(0.0f, 1.0f, 0.0f))) * 0.3f;
-    for (Vec3 offset : {Vec3(0.0f), side, -side, Vec3(0.0f, -0.8f, 0.0f)}) {
-        Vec3 target = Vec3(at.x, eyes.y, at.z) + offset;
+    for (Vec3 offset : {Vec3(0.0f, 1.55f, 0.0f), Vec3(0.0f, 1.2f, 0.0f) + side, Vec3(0.0f, 1.2f, 0.0f) - side,
+                        Vec3(0.0f, 0.7f, 0.0f)}) {
+        Vec3 target = Vec3(at.x, 0.0f, at.z) + offset;
         Vec3 ray = target - eyes;
         float len = glm::length(ray);
         // Bars and grilles hide nobody.
@@ -370,6 +387,13 @@ bool Autoplay::Aim(Vec3 at, float toleranceDeg) {
 }
 
 bool Autoplay::WalkTo(Vec2 goal, float within) {
+    if (careful_ && forecast_ && KeepHidden(goal, within)) {
+        return false;
+    }
+    return Go(goal, within);
+}
+
+bool Autoplay::Go(Vec2 goal, float within) {
     SceneObject* p = Player();
     SceneObject* eyes = Eyes();
     if (!p || !eyes) {
@@ -385,7 +409,7 @@ bool Autoplay::WalkTo(Vec2 goal, float within) {
     Vec3 eye = eyes->transform().position();
     Aim(Vec3(next.x, eye.y, next.y), 180.0f);
     // Not a step into the enemy's view: wait where it cannot see.
-    if (careful_) {
+    if (careful_ && !forecast_) {
         Vec2 dir = next - here;
         float len = glm::length(dir);
         Vec2 ahead = len > 1e-3f ? here + dir / len * std::min(len, 1.5f) : here;
@@ -400,6 +424,11 @@ bool Autoplay::WalkTo(Vec2 goal, float within) {
     float err = std::abs(Wrap(Degrees(std::atan2(d.x, d.y)) - YawOf(f)));
     if (err < 30.0f) {
         Hold(Key::W);
+        // A long way ahead: run.
+        if (forecast_ && glm::length(goal - here) > 2.0f && glm::length(d) > 1.2f && err < 12.0f &&
+            p->transform().localScale().y > 0.9f) {
+            Hold(Key::LeftShift);
+        }
     }
     // A player who walks into something without moving steps aside, one
     // way and then the other, and tries a jump.
@@ -557,6 +586,7 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
     }
     if (dist[1] == kNone) {
         // No way known: straight at it, as a lost player would.
+        plannedPath_ = {goal};
         return goal;
     }
     std::vector<std::size_t> chain = {1};
@@ -564,6 +594,11 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
         chain.push_back(prev[chain.back()]);
     }
     std::reverse(chain.begin(), chain.end());
+    plannedPath_.clear();
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const std::vector<Vec2>& c = corners[chain[k]][chain[k + 1]];
+        plannedPath_.insert(plannedPath_.end(), c.begin(), c.end());
+    }
     // The first hop that leads somewhere not already reached; aim past a
     // corner close by, so that the capsule does not rub on the wall end the
     // path bends round.
@@ -586,6 +621,184 @@ Vec2 Autoplay::PlanWay(Vec2 here, Vec2 goal) {
         }
     }
     return goal;
+}
+
+// Seconds until the enemy, going on with its round, could see a player
+// standing at `at` (the forecast's worst case).
+float Autoplay::Danger(Vec2 at) {
+    float d = forecast_->Danger(Vec3(at.x, 0.0f, at.y), [this](Vec3 eyes, Vec3 p) { return ClearSight(eyes, p); });
+    return std::max(0.0f, d - static_cast<float>(forecastAge_));
+}
+
+// How much time the way planned last, from `here`, leaves to spare before
+// the enemy could see the player on it (seconds; below 0: seen on the way).
+float Autoplay::WaySlack(Vec2 here) {
+    constexpr float kPace = 2.0f;
+    float walked = 0.0f;
+    float slack = EnemyForecast::kHorizon;
+    Vec2 from = here;
+    for (Vec2 c : plannedPath_) {
+        float len = glm::length(c - from);
+        for (float s = 0.5f; s < len + 0.5f; s += 0.5f) {
+            float at = std::min(s, len);
+            slack = std::min(slack, Danger(from + (c - from) * (at / std::max(len, 1e-4f))) - (walked + at) / kPace);
+        }
+        walked += len;
+        from = c;
+    }
+    return slack;
+}
+
+// How much time to spare the way from `from` to a hideout leaves, setting
+// out `after` seconds from now (the two nearest hideouts that stay out of
+// view a while are tried; below 0: no way away unseen).
+float Autoplay::EscapeSlack(Vec2 from, float after) {
+    constexpr float kPace = 2.0f;
+    std::vector<std::pair<float, Vec2>> near;
+    for (const Vec2& h : route_.hideouts) {
+        float t = glm::length(h - from) / kPace;
+        if (Danger(h) > after + t + 4.0f) {
+            near.push_back({t, h});
+        }
+    }
+    if (route_.hideouts.empty()) {
+        return EnemyForecast::kHorizon;
+    }
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Vec2> planned = plannedPath_;
+    float best = -1.0f;
+    for (std::size_t i = 0; i < near.size() && i < 2; ++i) {
+        if (glm::length(near[i].second - from) < 0.5f) {
+            best = std::max(best, Danger(from) - after);
+            continue;
+        }
+        PlanWay(from, near[i].second);
+        best = std::max(best, WaySlack(from) - after);
+    }
+    plannedPath_ = planned;
+    return best;
+}
+
+// Whether to keep out of the enemy's sight instead of walking to `goal` and
+// working there now: the way there, the work (the step's time) and the way
+// back to a hideout must all fit before the enemy, going on with its round,
+// could see the player. Meanwhile the bot waits where it is out of view, or
+// walks to the hideout that stays out of view the longest.
+bool Autoplay::KeepHidden(Vec2 goal, float within) {
+    SceneObject* p = Player();
+    if (!p) {
+        return false;
+    }
+    Vec2 here = Flat(p->transform().position());
+    // The player's pace for planning (he runs the long ways, faster than this).
+    constexpr float kPace = 2.0f;
+    bool safe = true;
+    if (glm::length(goal - here) < within + 0.3f) {
+        // At work: on while there is time to get away.
+        float work = hiding_ ? workTime_ + 1.0f : 0.0f;
+        safe = Danger(here) > work + 0.5f && EscapeSlack(here, work) > 0.3f;
+    } else {
+        NextWaypoint(here, goal);
+        float walked = 0.0f;
+        Vec2 from = here;
+        for (Vec2 c : plannedPath_) {
+            walked += glm::length(c - from);
+            from = c;
+        }
+        float done = walked / kPace + workTime_;
+        safe = WaySlack(here) > 0.7f && Danger(goal) > done + 1.0f && EscapeSlack(goal, done) > 0.5f;
+    }
+    if (safe) {
+        hiding_ = false;
+        return false;
+    }
+    hiding_ = true;
+    // Where to wait: the hideout out of view the longest, counting the way
+    // there (of those out of view all the forecast long, the nearest); here,
+    // if here is as good.
+    if (hideoutAge_ > 0.5 || !hideout_) {
+        hideoutAge_ = 0.0;
+        hideout_.reset();
+        std::vector<std::pair<float, Vec2>> ranked;
+        for (const Vec2& h : route_.hideouts) {
+            float dist = glm::length(h - here);
+            ranked.push_back({std::min(Danger(h) - dist / kPace, EnemyForecast::kHorizon - 5.0f) - dist * 0.05f, h});
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Here counts like a hideout: while there is a way away unseen.
+        float stay = std::min({Danger(here), EnemyForecast::kHorizon - 5.0f, EscapeSlack(here, 0.0f) + 3.0f});
+        // The best of them counting the way there: how long it stays out of
+        // view, and how much time the way leaves to spare.
+        std::vector<Vec2> planned = plannedPath_;
+        float best = stay;
+        for (std::size_t i = 0; i < ranked.size() && i < 6; ++i) {
+            if (ranked[i].first <= best) {
+                break;
+            }
+            PlanWay(here, ranked[i].second);
+            float value = std::min(ranked[i].first, WaySlack(here) + 3.0f);
+            if (value > best) {
+                best = value;
+                hideout_ = ranked[i].second;
+            }
+        }
+        plannedPath_ = planned;
+        if (!hideout_) {
+            hideout_ = here;
+        }
+    }
+    why_ = "keeping out of the enemy's sight until it has walked on";
+    if (hideout_) {
+        Go(*hideout_, 0.3f);
+    }
+    return true;
+}
+
+void Autoplay::ForecastEnemy() {
+    // A failure run goes to be seen: it keeps the plain rule (hide while the enemy is close by).
+    if (route_.patrol.empty() || loseHint_) {
+        return;
+    }
+    SceneObject* enemy = e_->FindWithTag("Enemy");
+    if (!enemy) {
+        return;
+    }
+    if (!forecast_ || forecastSerial_ != sceneSerial_) {
+        std::vector<Vec3> waypoints;
+        for (const std::string& path : route_.patrol) {
+            if (SceneObject* w = Object(path)) {
+                waypoints.push_back(w->transform().position());
+            }
+        }
+        if (waypoints.size() != route_.patrol.size()) {
+            return;
+        }
+        EnemyForecast::Sight sight;
+        sight.range = route_.enemySight;
+        forecast_ = std::make_unique<EnemyForecast>(std::move(waypoints), route_.enemyWalk, 2.0f, 6.0f, sight);
+        forecastSerial_ = sceneSerial_;
+        forecastAge_ = 1e9;
+    }
+    forecastAge_ += dt_;
+    if (forecastAge_ < 0.25) {
+        return;
+    }
+    forecastAge_ = 0.0;
+    if (outcome_.checkpoints.size() != forecastCheckpoints_) {
+        // The level opened up somewhere: its views are new.
+        forecastCheckpoints_ = outcome_.checkpoints.size();
+        forecast_->Forget();
+    }
+    int heading = -1;
+    for (std::size_t i = 0; i < route_.patrol.size(); ++i) {
+        SceneObject* w = Object(route_.patrol[i]);
+        if (w && w->activeInHierarchy()) {
+            heading = static_cast<int>(i);
+            break;
+        }
+    }
+    forecast_->Observe(enemy->transform().position(), enemy->transform().forward(), heading, outcome_.gameTime,
+                       e_->Require<platform::Navigation>());
 }
 
 // A low opening ahead (a lintel at head height, the way free at the knees):
@@ -755,6 +968,7 @@ void Autoplay::StartStep(std::size_t i) {
     step_ = i;
     stepStarted_ = false;
     stepTime_ = 0.0;
+    hiddenTime_ = 0.0;
     phaseTime_ = 0.0;
     phase_ = 0;
     blows_ = 0;
@@ -860,7 +1074,12 @@ void Autoplay::Feed(Engine& engine, float dt) {
     (void)dt;
     if (engine.time().frameCount > 0) {
         outcome_.gameTime += dt_;
-        stepTime_ += dt_;
+        hideoutAge_ += dt_;
+        // Time spent out of the enemy's sight does not count against a step;
+        // it has a limit of its own.
+        bool hidden = hiding_ && forecast_;
+        stepTime_ += hidden ? 0.0 : dt_;
+        hiddenTime_ += hidden ? dt_ : 0.0;
         phaseTime_ += dt_;
     }
     if (mode_ == Mode::Done) {
@@ -938,21 +1157,24 @@ void Autoplay::Feed(Engine& engine, float dt) {
         enemyStill_ = glm::length(Flat(at) - Flat(lastEnemy_)) < 0.005f ? enemyStill_ + dt_ : 0.0;
         lastEnemy_ = at;
     }
+    ForecastEnemy();
     if (mode_ == Mode::Playing) {
         Play();
     }
-    if (trace_ && engine.time().frameCount % 60 == 0) {
+    if (trace_ && engine.time().frameCount % traceEvery_ == 0) {
         SceneObject* p = Player();
         Vec3 at = p ? p->transform().position() : Vec3(0.0f);
         SceneObject* seen = LookedAt();
         SceneObject* enemy = e_->FindWithTag("Enemy");
         Vec3 ep = enemy ? enemy->transform().position() : Vec3(0.0f);
+        auto* ray = p ? p->GetComponent<game::PlayerViewRay>() : nullptr;
         std::fprintf(stderr,
-                     "[bot %.1f] mode %d step %zu enemy (%.1f %.1f) at (%.2f %.2f %.2f) keys %zu scale %.1f "
+                     "[bot %.2f] mode %d step %zu enemy (%.1f %.1f) at (%.2f %.2f %.2f) keys %zu%s%s scale %.1f "
                      "sees %s: %s\n",
                      outcome_.gameTime, static_cast<int>(mode_), step_ + 1, ep.x, ep.z, at.x, at.y, at.z,
-                     wanted_.size(), engine.time().timeScale, seen ? seen->path().c_str() : "-",
-                     why_.c_str());
+                     wanted_.size(), wanted_.count(Key::E) ? " E" : "",
+                     ray && ray->Grabed ? (ray->DirtGrabed ? " carries dirt" : " carries") : "",
+                     engine.time().timeScale, seen ? seen->path().c_str() : "-", why_.c_str());
     }
     if (SceneObject* p = Player()) {
         lastPos_ = p->transform().position();
@@ -989,12 +1211,19 @@ void Autoplay::Play() {
         Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
         return;
     }
-    if (s.kind != StepKind::Hang && HideFromEnemy()) {
+    workTime_ = s.time;
+    // Without a forecast of the enemy's round: hide while it is close by.
+    if (!forecast_ && s.kind != StepKind::Hang && HideFromEnemy()) {
         return;
     }
     careful_ = true;
     if (stepTime_ > s.timeout) {
         Stuck(why_.empty() ? "gave up after " + std::to_string(static_cast<int>(s.timeout)) + " s" : why_);
+        return;
+    }
+    if (hiddenTime_ > kMaxHidden) {
+        Stuck("kept out of the enemy's sight for " + std::to_string(static_cast<int>(kMaxHidden)) +
+              " s: its round never left time for this step");
         return;
     }
     if (Step(s)) {
@@ -1127,6 +1356,10 @@ bool Autoplay::Step(const RouteStep& s) {
         SceneObject* lying = nullptr;
         for (const std::string& t : s.targets) {
             SceneObject* o = Object(t);
+            if (!o) {
+                // A tool let go of lies loose in the level, no longer where it was placed.
+                o = Object(t.substr(t.rfind('/') + 1));
+            }
             if (o && Usable(*o)) {
                 lying = o;
                 break;

@@ -34,6 +34,8 @@ class SceneObject;
 
 namespace app {
 
+class EnemyForecast;
+
 struct AutoplayOutcome {
     struct Checkpoint {
         std::string key;
@@ -76,6 +78,7 @@ public:
     /// `loseHint`: a failure run that plays until it is caught for the cause
     /// of that lose hint (the route's "lose" plan for it must exist).
     explicit Autoplay(Route route, std::optional<int> loseHint = std::nullopt);
+    ~Autoplay();
 
     /// Call before each frame: reads what the last frame left and feeds the
     /// input of the next one.
@@ -95,6 +98,8 @@ public:
 
     /// How many catches an escape run survives before it gives up.
     static constexpr int kMaxCatches = 3;
+    /// How long (game time) the bot waits out of the enemy's sight for one step before it gives up.
+    static constexpr double kMaxHidden = 150.0;
 
 private:
     enum class Mode { Playing, Caught, Restarting, Done };
@@ -114,6 +119,12 @@ private:
     bool EnemyNear();
     std::string ReadCode(platform::SceneObject& note);
     bool InEnemysView(platform::Vec3 at);
+    bool ClearSight(platform::Vec3 eyes, platform::Vec3 at);
+    void ForecastEnemy();
+    float Danger(platform::Vec2 at);
+    bool KeepHidden(platform::Vec2 goal, float within);
+    float WaySlack(platform::Vec2 here);
+    float EscapeSlack(platform::Vec2 from, float after);
 
     // --- What the player does. ---------------------------------------------
     void Hold(platform::Key key) { wanted_.insert(key); }
@@ -122,6 +133,7 @@ private:
     bool Aim(platform::Vec3 at, float toleranceDeg = 2.0f);
     /// Walks towards (x, z); true once there.
     bool WalkTo(platform::Vec2 goal, float within = 0.25f);
+    bool Go(platform::Vec2 goal, float within);
     void Duck(platform::SceneObject& player, platform::Vec2 heading);
     platform::Vec2 NextWaypoint(platform::Vec2 here, platform::Vec2 goal);
     platform::Vec2 PlanWay(platform::Vec2 here, platform::Vec2 goal);
@@ -162,6 +174,7 @@ private:
     std::size_t step_ = 0;
     bool stepStarted_ = false;
     double stepTime_ = 0.0;  // game time spent on the current step
+    double hiddenTime_ = 0.0; // of it, out of the enemy's sight
     double phaseTime_ = 0.0; // game time in the current phase of the step
     int phase_ = 0;
     int blows_ = 0;
@@ -200,7 +213,16 @@ private:
     bool everUsable_ = false;
     std::size_t loseStep_ = 0; // the failure run's own step being played
     bool loseThere_ = false;   // the failure run stands where it gives itself away
+    std::unique_ptr<EnemyForecast> forecast_;
+    std::uint64_t forecastSerial_ = 0;
+    double forecastAge_ = 0.0;
+    std::size_t forecastCheckpoints_ = 0;
+    std::vector<platform::Vec2> plannedPath_; // the way to the goal planned last
+    float workTime_ = 2.0f;
+    std::optional<platform::Vec2> hideout_;
+    double hideoutAge_ = 0.0;
     bool trace_ = false; // UNHOOKED_AUTOPLAY_TRACE: a line a second on standard error
+    int traceEvery_ = 60; // UNHOOKED_AUTOPLAY_TRACE=N (above 1): a line every N frames
 };
 
 /// The bot of --autoplay with its route (--route, else the content's

@@ -144,6 +144,11 @@ public:
                 if (s.timeout <= 0.0f) {
                     Fail(where, "\"timeout\" must be above 0");
                 }
+            } else if (key == "time") {
+                s.time = Number(value, where, "time");
+                if (s.time < 0.0f) {
+                    Fail(where, "\"time\" must be 0 or more");
+                }
             } else if (key == "until") {
                 if (!value.is_object()) {
                     Fail(where, "\"until\" must be an object");
@@ -335,6 +340,18 @@ public:
         }
         if (doc.contains("enemyNear")) {
             r.enemyNear = Number(doc["enemyNear"], "", "enemyNear");
+        }
+        if (doc.contains("patrol")) {
+            r.patrol = Strings(doc["patrol"], "", "patrol");
+        }
+        if (doc.contains("enemySight")) {
+            r.enemySight = Number(doc["enemySight"], "", "enemySight");
+        }
+        if (doc.contains("enemyWalk")) {
+            r.enemyWalk = Number(doc["enemyWalk"], "", "enemyWalk");
+            if (r.enemyWalk <= 0.0f) {
+                Fail("", "\"enemyWalk\" must be above 0");
+            }
         }
         if (!doc.contains("steps") || !doc["steps"].is_array() || doc["steps"].empty()) {
             Fail("", "no \"steps\": the route needs at least one step");

@@ -55,6 +55,9 @@ struct RouteStep {
     std::string again;
     /// Seconds of game time before the bot gives up (stuck).
     float timeout = 90.0f;
+    /// About how long the work at the spot takes (holds, presses), seconds:
+    /// the bot goes out only when the enemy will not see it for that long.
+    float time = 2.0f;
 };
 
 /// A failure run: play the route up to a step, then the run's own steps,
@@ -111,8 +114,15 @@ struct Route {
     std::vector<std::string> seeThrough;
     /// Places (x, z) to wait at while the enemy is near.
     std::vector<platform::Vec2> hideouts;
-    /// The enemy counts as near inside this distance.
+    /// The enemy counts as near inside this distance (how far it sees).
     float enemyNear = 5.0f;
+    /// The enemy's round as a player learns it by watching: the waypoints
+    /// it walks between (object paths; the one it heads for shows active)
+    /// and how fast it walks.
+    std::vector<std::string> patrol;
+    float enemyWalk = 1.1f;
+    /// How far its sight reaches, from just in front of its face.
+    float enemySight = 10.0f;
     std::vector<Passage> passages;
     std::vector<Door> doors;
     std::vector<RouteStep> steps;

@@ -126,11 +126,9 @@ void CheckEscape(const GameRun& r, int startAfter, std::size_t reach, bool mustE
     }
 }
 
-TEST(AutoplayRoute, TheRouteRecordsEveryCheckpointOfTheEscape) {
+TEST(AutoplayRoute, TheRouteRecordsEveryCheckpointOfTheEscapeInTheGamesOrder) {
     std::vector<std::string> order = RouteOrder();
-    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
-              std::set<std::string>(kCheckpoints.begin(), kCheckpoints.end()));
-    EXPECT_EQ(order.size(), kCheckpoints.size()) << "a checkpoint is recorded twice";
+    EXPECT_EQ(order, std::vector<std::string>(kCheckpoints.begin(), kCheckpoints.end()));
 }
 
 TEST(AutoplayRoute, ABadRouteIsAnErrorNamingTheFileAndTheStep) {
@@ -168,8 +166,9 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
     GameRun r = Autoplay(data.path());
     const json& bot = r.report["autoplay"];
     // Today the bot gets off the hook, disguises the body, digs into the
-    // storeroom and saws into the hall; the enemy catches it there.
-    CheckEscape(r, -1, 5, false);
+    // storeroom, takes the wood file and the screwdriver and saws into the
+    // hall; the enemy catches it there, at the shovel's box.
+    CheckEscape(r, -1, 6, false);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -192,8 +191,6 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
         }
     }
     ASSERT_GE(at, 0);
-    // The route's order, not the declared one: the level has the hall (and
-    // its screwdriver) behind the sawn cage door.
     std::vector<std::string> order = RouteOrder();
     int inRoute = static_cast<int>(std::find(order.begin(), order.end(), c.at) - order.begin());
     std::vector<std::string> stored(order.begin(), order.begin() + inRoute + 1);
@@ -204,11 +201,12 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 }
 
 // What each restart reaches in today's level: the enemy catches it in the
-// hall, from every checkpoint.
+// hall at the shovel's box, or (from the wall cage on) the bot finds no gap
+// in the enemy's round to cross the hall and gives up hidden in the storeroom.
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 4, false}, Restart{"coverBody", 3, false},
-                                         Restart{"diggedWall", 2, false}, Restart{"getWoodFile", 2, false},
-                                         Restart{"sawedDoor", 1, false}, Restart{"screwDriver", 0, false},
+                         testing::Values(Restart{"hookFree", 5, false}, Restart{"coverBody", 4, false},
+                                         Restart{"diggedWall", 3, false}, Restart{"getWoodFile", 2, false},
+                                         Restart{"screwDriver", 1, false}, Restart{"sawedDoor", 0, false},
                                          Restart{"getShovel", 0, false}, Restart{"screwCage", 0, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
                                          Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
