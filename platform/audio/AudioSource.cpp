@@ -1,4 +1,5 @@
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundCues.h"
 
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
@@ -62,6 +63,13 @@ void AudioSource::Play() {
     startAt_ = 0.0;
     m.SetHeld(main_, paused_);
     m.Track(*this);
+    TellStarted(*clip);
+}
+
+void AudioSource::TellStarted(const AudioClip& started) {
+    if (const SoundCues* cues = engine().Service<SoundCues>()) {
+        cues->Started({&started, transform().position(), spatialBlend > 0.0f});
+    }
 }
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
@@ -77,6 +85,7 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
         shots_.push_back(id);
     }
     m.Track(*this);
+    TellStarted(*oneShot);
 }
 
 void AudioSource::Stop() {

@@ -67,6 +67,8 @@ private:
     Mixer& mixer();
     Mixer::VoiceSettings Settings() const;
     void Prune() const;
+    /// Tells the sound's listeners (the captions) that `started` sounds.
+    void TellStarted(const AudioClip& started);
 
     Mixer* mixer_ = nullptr;
     Mixer::VoiceId main_ = 0;
