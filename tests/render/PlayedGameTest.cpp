@@ -3,6 +3,7 @@
 // view into the pictures folder.
 
 #include "tests/render/XvfbDisplay.h"
+#include "tests/support/EngineFixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,10 +34,7 @@ protected:
             }
             FAIL() << "no display: " << why;
         }
-        dir_ = fs::path(::testing::TempDir()) /
-               ("unhooked-played-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = temp_.path();
     }
 
     fs::path Write(const std::string& name, const std::string& text) {
@@ -67,6 +65,8 @@ protected:
         return json::parse(out.substr(first, last - first + 2), nullptr, false);
     }
 
+    // A folder of its own: other builds may run the same test at the same time.
+    testing_support::TempDir temp_;
     fs::path dir_;
 };
 
