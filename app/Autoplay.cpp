@@ -1570,6 +1570,8 @@ bool Autoplay::Step(const RouteStep& s) {
     }
     case StepKind::Drop:
         return Drop();
+    case StepKind::Wait:
+        return Wait(s);
     case StepKind::Walk: {
         if (!target) {
             return missing(s.targets[0]);

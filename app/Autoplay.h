@@ -149,6 +149,7 @@ private:
     bool Step(const RouteStep& s);   // true when done
     bool LoseAct(const LosePlan& p); // true while giving the enemy its cause
     bool Drop();                     // true once the hands are empty
+    bool Wait(const RouteStep& s);   // true once what it waits for has happened
     bool HideFromEnemy();            // true while hiding from the enemy close by
     void RecordShown(std::map<std::string, bool>& shown);
     void StartStep(std::size_t i);

@@ -63,6 +63,26 @@ bool Autoplay::Drop() {
     return false;
 }
 
+// Waits (at `stand`, if it names one) for the enemy to come by a point and
+// walk on, as a player who hears its steps come and go.
+bool Autoplay::Wait(const RouteStep& s) {
+    if (s.stand && !WalkTo(*s.stand, 0.3f)) {
+        return false;
+    }
+    SceneObject* enemy = e_->FindWithTag("Enemy");
+    if (!enemy || !s.until.enemyPassed) {
+        return true;
+    }
+    float d = glm::length(Vec2(enemy->transform().position().x, enemy->transform().position().z) -
+                          *s.until.enemyPassed);
+    if (phase_ == 0 && d < 1.0f) {
+        phase_ = 1; // it is there
+    }
+    why_ = phase_ == 0 ? "waiting for the enemy to come by " : "waiting for the enemy to walk on from ";
+    why_ += "(" + std::to_string(s.until.enemyPassed->x) + ", " + std::to_string(s.until.enemyPassed->y) + ")";
+    return phase_ == 1 && d > 2.0f;
+}
+
 // What the world looks like after a restart: every object the route and
 // its failure runs name, as the player sees it (shown or not).
 void Autoplay::RecordShown(std::map<std::string, bool>& shown) {
@@ -112,10 +132,13 @@ bool Autoplay::LoseAct(const LosePlan& p) {
         // walls hide him, and the run's steps there are short.
         SceneObject* player = Player();
         bool home = player && AtHome(*e_, player->transform().position());
-        if (s.kind != StepKind::Hang && s.kind != StepKind::Drop && !home && HideFromEnemy()) {
+        if (s.hide && s.kind != StepKind::Hang && s.kind != StepKind::Drop && !home && HideFromEnemy()) {
             return true;
         }
-        careful_ = true;
+        careful_ = s.hide;
+        if (!s.hide) {
+            Hold(Key::LeftShift); // chased: he runs
+        }
         if (Step(s) && mode_ == Mode::Playing) {
             if (!s.checkpoint.empty() && !Checkpoint(s.checkpoint)) {
                 stuck("done, but the checkpoint \"" + s.checkpoint + "\" was not recorded");

@@ -25,7 +25,7 @@ struct KindName {
     StepKind kind;
     int targets; // how many targets the kind needs at least
 };
-constexpr std::array<KindName, 10> kKinds = {{{"hang", StepKind::Hang, 2},
+constexpr std::array<KindName, 11> kKinds = {{{"hang", StepKind::Hang, 2},
                                               {"take", StepKind::Take, 1},
                                               {"use", StepKind::Use, 1},
                                               {"gather", StepKind::Gather, 0},
@@ -34,7 +34,8 @@ constexpr std::array<KindName, 10> kKinds = {{{"hang", StepKind::Hang, 2},
                                               {"throw", StepKind::Throw, 1},
                                               {"waitFor", StepKind::WaitFor, 1},
                                               {"walk", StepKind::Walk, 1},
-                                              {"drop", StepKind::Drop, 0}}};
+                                              {"drop", StepKind::Drop, 0},
+                                              {"wait", StepKind::Wait, 0}}};
 
 class Reader {
 public:
@@ -103,7 +104,7 @@ public:
         }
         if (!found) {
             Fail(where, "unknown kind \"" + kind +
-                            "\" (hang, take, use, gather, hideDirt, code, throw, waitFor, walk, drop)");
+                            "\" (hang, take, use, gather, hideDirt, code, throw, waitFor, walk, drop, wait)");
         }
         s.kind = found->kind;
         for (const auto& [key, value] : j.items()) {
@@ -139,6 +140,11 @@ public:
                 }
             } else if (key == "pieces") {
                 s.pieces = Strings(value, where, "pieces");
+            } else if (key == "hide" && !run.empty()) {
+                if (!value.is_boolean()) {
+                    Fail(where, "\"hide\" must be true or false");
+                }
+                s.hide = value.get<bool>();
             } else if (key == "timeout") {
                 s.timeout = Number(value, where, "timeout");
                 if (s.timeout <= 0.0f) {
@@ -162,6 +168,8 @@ public:
                         s.until.usable = String(uvalue, where, "until.usable");
                     } else if (ukey == "blows") {
                         s.until.blows = static_cast<int>(Number(uvalue, where, "until.blows"));
+                    } else if (ukey == "enemyPassed") {
+                        s.until.enemyPassed = Point(uvalue, where, "until.enemyPassed");
                     } else if (ukey == "pieces") {
                         s.until.pieces = static_cast<int>(Number(uvalue, where, "until.pieces"));
                         if (s.until.pieces < 1) {
@@ -174,6 +182,9 @@ public:
             } else {
                 Fail(where, "unknown field \"" + key + "\"");
             }
+        }
+        if (s.kind == StepKind::Wait && !s.until.enemyPassed) {
+            Fail(where, "\"wait\" needs \"until.enemyPassed\": what it waits for");
         }
         if (static_cast<int>(s.targets.size()) < found->targets) {
             Fail(where, "\"" + kind + "\" needs " + std::to_string(found->targets) + " target" +

@@ -25,6 +25,7 @@ enum class StepKind {
     WaitFor,  ///< wait until an object shows up and lies still (targets: its name)
     Walk,     ///< walk to a target
     Drop,     ///< put down what is in the hands (G)
+    Wait,     ///< wait where he is (or at `stand`) until its `until` holds
 };
 
 /// When a step counts as done, besides its checkpoint.
@@ -34,6 +35,8 @@ struct StepUntil {
     std::string usable;   ///< this object carries a usable tag and an enabled collider
     int blows = 0;        ///< this many completed holds
     int pieces = 0;       ///< this many of the step's pieces lie about
+    /// The enemy has come by this point (x, z) and walked on (a wait only).
+    std::optional<platform::Vec2> enemyPassed;
 };
 
 struct RouteStep {
@@ -58,6 +61,9 @@ struct RouteStep {
     /// About how long the work at the spot takes (holds, presses), seconds:
     /// the bot goes out only when the enemy will not see it for that long.
     float time = 2.0f;
+    /// In a failure run's own steps: false when the step is done in the
+    /// enemy's face (it runs, and neither hides nor waits for it to look away).
+    bool hide = true;
 };
 
 /// A failure run: play the route up to a step, then the run's own steps,

@@ -252,13 +252,15 @@ struct Shown {
 
 struct Lose {
     int hint;
-    const char* from; // the last checkpoint of the data folder (null: none, on the hook)
+    const char* from; // the last checkpoint of the data folder in the route's order (null: none, on the hook)
+    const char* also; // one more checkpoint reached out of the route's order, or null
     int seed;         // where the dug dirt falls is random: a seed where the enemy's way shows it
     std::vector<Shown> world; // the world of the last checkpoint after the restart
 };
 
 void PrintTo(const Lose& c, std::ostream* os) {
-    *os << "lose:" << c.hint << " from " << (c.from ? c.from : "the hook") << ", seed " << c.seed;
+    *os << "lose:" << c.hint << " from " << (c.from ? c.from : "the hook") << (c.also ? " and " : "")
+        << (c.also ? c.also : "") << ", seed " << c.seed;
 }
 
 class AutoplayLose : public testing::TestWithParam<Lose> {};
@@ -270,6 +272,9 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
     if (c.from) {
         int inRoute = static_cast<int>(std::find(order.begin(), order.end(), c.from) - order.begin());
         stored.assign(order.begin(), order.begin() + inRoute + 1);
+    }
+    if (c.also) {
+        stored.push_back(c.also);
     }
     testing_support::TempDir data;
     if (c.from) {
@@ -316,15 +321,19 @@ TEST_P(AutoplayLose, IsCaughtForTheCauseAndRestartsAtTheLastCheckpoint) {
 // Each cause, from the shortest start that leads to it: seen swinging on the
 // hook; the empty hook seen once he swung free; seen through the cell with
 // the spoon in hand; seen outside the cell; the dirt of a few strokes at the
-// wall left lying; the bolts rattling in the passage under the hall floor.
+// wall left lying; the bolts rattling in the passage under the hall floor;
+// the pickaxe heard after he was seen, then the passage without bolts (the
+// enemy follows him home). The longest, lose:6, plays about 80 s of game time.
 INSTANTIATE_TEST_SUITE_P(
     EachCause, AutoplayLose,
-    testing::Values(Lose{0, nullptr, 7, {{"HangedPlayer", true}, {"Escape/Cell/BedBody", true}}},
-                    Lose{1, nullptr, 7, {{"HangedPlayer", false}, {"Escape/Cell/BedBody", true}}},
-                    Lose{2, "coverBody", 7, {{"Escape/Cell/BedBody", false}, {"Escape/Cell/Spoon", true}}},
-                    Lose{3, "sawedDoor", 7, {{"Escape/Store/CageDoor", false}, {"Escape/Cell/DigWall", false}}},
-                    Lose{4, "coverBody", 3, {{"Escape/Cell/DigWall", true}, {"Escape/Cell/Spoon", true}}},
-                    Lose{5, "digedFloor", 7, {{"Escape/Hall/DigFloor", false}, {"Escape/Hall/WallCage", false}}}),
+    testing::Values(
+        Lose{0, nullptr, nullptr, 7, {{"HangedPlayer", true}, {"Escape/Cell/BedBody", true}}},
+        Lose{1, nullptr, nullptr, 7, {{"HangedPlayer", false}, {"Escape/Cell/BedBody", true}}},
+        Lose{2, "coverBody", nullptr, 7, {{"Escape/Cell/BedBody", false}, {"Escape/Cell/Spoon", true}}},
+        Lose{3, "sawedDoor", nullptr, 7, {{"Escape/Store/CageDoor", false}, {"Escape/Cell/DigWall", false}}},
+        Lose{4, "coverBody", nullptr, 3, {{"Escape/Cell/DigWall", true}, {"Escape/Cell/Spoon", true}}},
+        Lose{5, "digedFloor", nullptr, 7, {{"Escape/Hall/DigFloor", false}, {"Escape/Hall/WallCage", false}}},
+        Lose{6, "pickAxe", "boltDroped", 7, {{"Escape/Exit/PickAxeGone", true}, {"Escape/Exit/AxeWall", true}}}),
     [](const testing::TestParamInfo<Lose>& i) { return "Hint" + std::to_string(i.param.hint); });
 
 } // namespace
