@@ -136,9 +136,11 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         if (window.closeRequested() || engine.quitRequested()) {
             break;
         }
+        platform::Screen& screen = engine.Require<platform::Screen>();
+        window.SetDisplay(screen.fullscreen, screen.vsync);
         int w = window.width();
         int h = window.height();
-        engine.Require<platform::Screen>().SetSize(w, h);
+        screen.SetSize(w, h);
         if (drivers.script) {
             // A recording watched in the window runs its own frame times.
             dt = drivers.script->FeedFrame(engine.input(), dt);
@@ -211,8 +213,11 @@ int RunWindowed(const AppOptions& commandLine) {
     if (renderer.font().builtIn()) {
         platform::Log::Info("the system font (fonts-dejavu-core) is missing: labels use the built-in font");
     }
-    engine->Require<platform::Screen>().SetSize(screenshot ? options.width : window.width(),
-                                                screenshot ? options.height : window.height());
+    platform::Screen& screen = engine->Require<platform::Screen>();
+    screen.SetSize(screenshot ? options.width : window.width(), screenshot ? options.height : window.height());
+    // The settings may change both once the scene starts.
+    screen.fullscreen = wo.fullscreen;
+    screen.vsync = wo.vsync;
     if (!screenshot) {
         // Screenshots stay silent; a missing sound device leaves the game silent too.
         auto& mixer = engine->Require<platform::Mixer>();

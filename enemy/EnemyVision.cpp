@@ -21,7 +21,8 @@ void EnemyVision::Reflect(platform::TypeBuilder<EnemyVision>& t) {
         .Field("Player", &EnemyVision::Player)
         .Field("Spotted", &EnemyVision::Spotted)
         .Field("SpottedObject", &EnemyVision::SpottedObject)
-        .Field("Stoppers", &EnemyVision::Stoppers);
+        .Field("Stoppers", &EnemyVision::Stoppers)
+        .Field("Blind", &EnemyVision::Blind);
     t.Operation("PlayerSpotted", &EnemyVision::PlayerSpotted)
         .Operation("AlarmSpotted", &EnemyVision::AlarmSpotted)
         .Operation("SpottedFalse", &EnemyVision::SpottedFalse);
@@ -30,6 +31,9 @@ void EnemyVision::Reflect(platform::TypeBuilder<EnemyVision>& t) {
 // --- The scan. ------------------------------------------------------------------
 
 void EnemyVision::onFrame() {
+    if (Blind) {
+        return;
+    }
     for (platform::SceneObject* ray : Rays) {
         if (ray && CastRay(*ray) == RayResult::StopScan) {
             return; // the remaining rays are not cast this frame
@@ -79,7 +83,7 @@ void EnemyVision::SeePlayer(platform::SceneObject& hit) {
 // --- Sightings. -------------------------------------------------------------------
 
 void EnemyVision::PlayerSpotted() {
-    if (Spotted) {
+    if (Spotted || Blind) {
         return;
     }
     if (Stoppers) {
@@ -110,7 +114,7 @@ void EnemyVision::PlayerSpotted() {
 }
 
 void EnemyVision::AlarmSpotted() {
-    if (Spotted) {
+    if (Spotted || Blind) {
         return;
     }
     if (Stoppers) {

@@ -45,6 +45,9 @@ public:
     platform::Transform* SpottedObject = nullptr;
     /// Switched on by every sighting.
     platform::SceneObject* Stoppers = nullptr;
+    /// Practice: the sight casts no rays and no sighting starts a chase (the
+    /// cutscene's included), so the enemy walks its round and never catches.
+    bool Blind = false;
 
     /// The sight-ray scan.
     void onFrame() override;

@@ -105,6 +105,10 @@ void GameManager::onFrame() {
             Pause();
         }
     }
+    // A player who switches to another window finds the game waiting.
+    if (pauseMenu && !paused && input.focusLost()) {
+        Pause();
+    }
     if (CameraSens) {
         if (platform::Slider* slider = SensitivitySlider()) {
             CameraSens->SetNumber(slider->value());

@@ -24,7 +24,7 @@ void MouseLook::LookRotation(Transform& character, Transform& camera) {
     }
     const Input& input = engine->input();
     float yaw = input.GetAxis("Mouse X") * XSensitivity;
-    float pitch = input.GetAxis("Mouse Y") * YSensitivity;
+    float pitch = input.GetAxis("Mouse Y") * YSensitivity * (invertY ? -1.0f : 1.0f);
 
     m_CharacterTargetRot = Turn(m_CharacterTargetRot, Vec3(0.0f, yaw, 0.0f), clampHorizontalRotation, 1,
                                 MinimumY, MaximumY);

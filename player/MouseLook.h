@@ -27,6 +27,8 @@ struct MouseLook {
     bool smooth = false;                  ///< ease toward the targets instead of setting them
     float smoothTime = 5.0f;              ///< easing rate: fraction of the remaining turn per second
     bool lockCursor = true;               ///< whether the cursor-lock step runs at all
+    /// The player's "invert vertical look" setting: moving the mouse up looks down.
+    bool invertY = false;
 
     /// Target local rotation of the player object (yaw only).
     platform::Quat m_CharacterTargetRot = platform::Identity();

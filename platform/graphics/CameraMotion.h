@@ -40,6 +40,12 @@ public:
     Routine FOVKickDown();
 
     float restFieldOfView() const { return originalFov_; }
+    /// A new rest value (the player's field-of-view setting); a kick under
+    /// way goes on from it.
+    void SetRestFieldOfView(float degrees) {
+        originalFov_ = degrees;
+        Apply();
+    }
     /// 0 at rest, 1 at the full kick.
     float progress() const { return progress_; }
 

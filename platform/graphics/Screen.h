@@ -19,6 +19,10 @@ public:
     int height = 720; ///< pixels
     /// Pixels per inch, for interfaces that size things physically.
     float dpi = 96.0f;
+    /// What the player asked of the window (the settings): the window
+    /// follows at its next frame. Headless runs have no window to follow.
+    bool fullscreen = false;
+    bool vsync = true; ///< frames paced by the display
 
     void SetSize(int w, int h) {
         width = w > 0 ? w : 1;

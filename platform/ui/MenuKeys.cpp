@@ -18,8 +18,8 @@ namespace {
 
 /// A slider moves by this share of its range per press of Left or Right.
 constexpr float kSliderSteps = 20.0f;
-/// How much a sideways offset counts against a candidate, per unit of
-/// distance along the way asked for: the nearest element roughly in line wins.
+/// How much a gap across the way asked for counts against a candidate, per
+/// unit of gap along it: the nearest element roughly in line wins.
 constexpr float kSidewaysWeight = 2.0f;
 
 struct Press {
@@ -103,7 +103,7 @@ std::vector<MenuKeys::Element> MenuKeys::Reachable() const {
         // What a finger on its centre would press: the element or a child of it.
         for (Transform* t = top ? &top->object().transform() : nullptr; t; t = t->parent()) {
             if (&t->object() == &o) {
-                found.push_back({element, centre});
+                found.push_back({element, centre, r.min, r.max});
                 break;
             }
         }
@@ -206,6 +206,11 @@ bool MenuKeys::Run() {
 }
 
 void MenuKeys::Move(const std::vector<Element>& all, const Element& from, Vec2 direction) {
+    // The gaps between the rectangles, along the way asked for and across
+    // it: the row right above a wide button wins over a nearer-centred one
+    // off to the side.
+    auto gap = [](float loA, float hiA, float loB, float hiB) { return std::max({0.0f, loB - hiA, loA - hiB}); };
+    const bool vertical = direction.x == 0.0f;
     const Element* best = nullptr;
     float bestScore = 0.0f;
     for (const Element& e : all) {
@@ -214,8 +219,12 @@ void MenuKeys::Move(const std::vector<Element>& all, const Element& from, Vec2 d
         if (e.component == from.component || along <= 1.0f) {
             continue;
         }
-        float sideways = std::abs(d.x * direction.y - d.y * direction.x);
-        float score = along + kSidewaysWeight * sideways;
+        float alongGap = vertical ? gap(from.min.y, from.max.y, e.min.y, e.max.y)
+                                  : gap(from.min.x, from.max.x, e.min.x, e.max.x);
+        float acrossGap = vertical ? gap(from.min.x, from.max.x, e.min.x, e.max.x)
+                                   : gap(from.min.y, from.max.y, e.min.y, e.max.y);
+        // The centres' distance only settles ties between equal gaps.
+        float score = alongGap + kSidewaysWeight * acrossGap + 0.01f * glm::length(d);
         if (!best || score < bestScore) {
             best = &e;
             bestScore = score;

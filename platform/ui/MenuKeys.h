@@ -61,6 +61,8 @@ private:
     struct Element {
         Component* component = nullptr; // a Button or a Slider
         Vec2 centre{0.0f};
+        Vec2 min{0.0f}; // its rectangle on the screen
+        Vec2 max{0.0f};
     };
     /// What a finger could press now, top first.
     std::vector<Element> Reachable() const;

@@ -95,7 +95,8 @@ void RequestShutdown() {
     gShutdown.store(true);
 }
 
-Window::Window(const WindowOptions& options) : options_(options) {
+Window::Window(const WindowOptions& options)
+    : options_(options), fullscreen_(options.fullscreen), vsync_(options.vsync) {
     DriverAllocations driver;
     // Our own signal handlers end the loop; SDL's would only post a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -267,10 +268,6 @@ void Window::HandleKey(const SDL_KeyboardEvent& key, Input& input) {
         return;
     }
     bool down = key.type == SDL_KEYDOWN;
-    if (down && (key.keysym.scancode == SDL_SCANCODE_F11 ||
-                 (key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0))) {
-        ToggleFullscreen();
-    }
     Key k = KeyFromScancode(key.keysym.scancode);
     if (k == Key::None) {
         return;
@@ -431,10 +428,18 @@ void Window::Present() {
     SDL_GL_SwapWindow(window_);
 }
 
-void Window::ToggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        Log::Warning(std::string("cannot switch fullscreen: ") + SDL_GetError());
+void Window::SetDisplay(bool fullscreen, bool vsync) {
+    if (fullscreen != fullscreen_) {
+        if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Log::Warning(std::string("cannot switch fullscreen: ") + SDL_GetError());
+        }
+        fullscreen_ = fullscreen;
+    }
+    if (vsync != vsync_) {
+        if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) {
+            Log::Info("vsync is not available; frames are not paced by the display");
+        }
+        vsync_ = vsync;
     }
 }
 

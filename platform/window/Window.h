@@ -1,8 +1,8 @@
 #pragma once
 // The game's window on SDL2: an OpenGL 3.3 core context, keyboard, mouse,
 // touch and a gamepad fed into platform::Input, the cursor's lock and
-// visibility, the fullscreen toggle (F11, Alt+Enter) and a clean close from
-// the window's close button or SIGINT/SIGTERM.
+// visibility, fullscreen and vertical sync as the settings ask, and a clean
+// close from the window's close button or SIGINT/SIGTERM.
 //
 // Screen positions handed to Input are window pixels, origin bottom-left,
 // y up. In touch mode the mouse stands in for a finger (pointer id 1); in
@@ -52,7 +52,9 @@ public:
     /// cursor; otherwise the cursor shows when visible.
     void ApplyCursor(const CursorState& cursor);
     void Present();
-    void ToggleFullscreen();
+    /// Switches fullscreen and vertical sync when they differ from what the
+    /// window has now (the settings change them at any time).
+    void SetDisplay(bool fullscreen, bool vsync);
 
     /// The player closed the window or the system asked the program to end.
     bool closeRequested() const;
@@ -75,6 +77,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool closed_ = false;
+    bool fullscreen_ = false;
+    bool vsync_ = true;
     bool mouseDown_ = false; // left button held: the mouse pointer is down
     CursorState appliedCursor_{false, true};
     std::map<SDL_FingerID, int> fingers_;
