@@ -88,7 +88,9 @@ GameSettings GameSettings::Read(const PreferenceStore& store) {
         s.fullscreen = store.GetInt(kFullscreen, 0) != 0;
     }
     s.vsync = ReadFlag(store, kVsync, true);
-    s.captions = ReadFlag(store, kCaptions, false);
+    if (store.HasKey(kCaptions)) {
+        s.captions = store.GetInt(kCaptions, 0) == 1;
+    }
     if (std::optional<Difficulty> d = DifficultyFromName(store.GetString(kDifficulty, "normal"))) {
         s.difficulty = *d;
     }
@@ -123,7 +125,9 @@ void GameSettings::Write(PreferenceStore& store) const {
         store.SetInt(kFullscreen, *fullscreen ? 1 : 0);
     }
     store.SetInt(kVsync, vsync ? 1 : 0);
-    store.SetInt(kCaptions, captions ? 1 : 0);
+    if (captions) {
+        store.SetInt(kCaptions, *captions ? 1 : 0);
+    }
     store.SetString(kDifficulty, std::string(DifficultyName(difficulty)));
     for (int i = 0; i < platform::ActionMap::kActions; ++i) {
         auto action = static_cast<platform::Action>(i);

@@ -62,7 +62,9 @@ struct GameSettings {
     /// None keeps what the window was opened with (--fullscreen).
     std::optional<bool> fullscreen;
     bool vsync = true;
-    bool captions = false; ///< captions of the sound cues (shown by the captions)
+    /// Captions of the sound cues (the captions read the key); none leaves
+    /// them to their own default: on with desktop controls, off on phones.
+    std::optional<bool> captions;
     Difficulty difficulty = Difficulty::Normal;
     platform::ActionMap keys;
 

@@ -58,6 +58,18 @@ void SettingsKeeper::Apply(platform::Engine& e, const GameSettings& settings) {
     }
 }
 
+bool SettingsKeeper::CaptionsByDefault(platform::Engine& e) {
+    bool desktop = true;
+    for (SceneObject* root : e.roots()) {
+        ForEachObject(*root, [&desktop](SceneObject& o) {
+            if (auto* player = o.GetComponent<FirstPersonController>()) {
+                desktop = player->PcControls;
+            }
+        });
+    }
+    return desktop;
+}
+
 GameSettings SettingsKeeper::Change(platform::Engine& e, const std::function<void(GameSettings&)>& change) {
     GameSettings settings = GameSettings::Read(e.prefs());
     change(settings);

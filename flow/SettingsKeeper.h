@@ -40,6 +40,9 @@ public:
 
     /// Applies settings to the engine and the scene's cameras and player.
     static void Apply(platform::Engine& engine, const GameSettings& settings);
+    /// Whether captions show while the player has not chosen: with desktop
+    /// controls (also on the title screen, which has no player) but not on phones.
+    static bool CaptionsByDefault(platform::Engine& engine);
     /// Reads the stored settings, lets `change` change them, stores and
     /// applies the result; returns it.
     static GameSettings Change(platform::Engine& engine, const std::function<void(GameSettings&)>& change);

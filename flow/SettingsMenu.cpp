@@ -100,7 +100,7 @@ void SettingsMenu::Refresh() {
     bool full = settings.fullscreen.value_or(engine().Require<platform::Screen>().fullscreen);
     Show(FullscreenText, std::string("Display: ") + (full ? "Fullscreen" : "Window"));
     Show(VsyncText, "Vertical sync: " + OnOff(settings.vsync));
-    Show(CaptionsText, "Captions: " + OnOff(settings.captions));
+    Show(CaptionsText, "Captions: " + OnOff(settings.captions.value_or(SettingsKeeper::CaptionsByDefault(engine()))));
     if (KeyHint) {
         KeyHint->SetActive(capturing_.has_value());
     }
@@ -147,7 +147,8 @@ void SettingsMenu::ToggleVsync() {
 }
 
 void SettingsMenu::ToggleCaptions() {
-    SettingsKeeper::Change(engine(), [](GameSettings& s) { s.captions = !s.captions; });
+    bool now = SettingsKeeper::CaptionsByDefault(engine());
+    SettingsKeeper::Change(engine(), [now](GameSettings& s) { s.captions = !s.captions.value_or(now); });
 }
 
 void SettingsMenu::Rebind(std::string action) {

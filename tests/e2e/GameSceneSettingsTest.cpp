@@ -199,11 +199,15 @@ TEST(MenuKeys, FromTheTitleThroughTheSettingsBackToStartWithoutAMouse) {
     ASSERT_TRUE(ByPath(*e, "Canvas/Settings")->activeInHierarchy());
     EXPECT_EQ(Focused(*e), "Canvas/Settings/Back") << "the open panel takes the focus";
 
-    // Inside the panel: up to the captions and switch them on, then a slider by Left.
+    // Inside the panel: up to the captions (on by default with desktop
+    // controls) and switch them off, then a slider by Left.
     Press(*e, Key::Up);
     EXPECT_EQ(Focused(*e), "Canvas/Settings/Captions");
+    EXPECT_EQ(Label(*e, "Canvas/Settings/Captions/Label"), "Captions: On");
+    EXPECT_FALSE(e->prefs().HasKey("settings.captions")) << "nothing stored before the player chooses";
     Press(*e, Key::Enter);
-    EXPECT_EQ(e->prefs().GetInt("settings.captions"), 1);
+    EXPECT_EQ(e->prefs().GetInt("settings.captions", -1), 0);
+    EXPECT_EQ(Label(*e, "Canvas/Settings/Captions/Label"), "Captions: Off");
     for (int i = 0; i < 3; ++i) { // the vertical sync, the display, the field of view
         Press(*e, Key::Up);
     }
