@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 using namespace platform;
 using testing_support::WaveOutput;
@@ -104,4 +105,25 @@ TEST(OpenAlOutput, MasterAndGroupVolumesScaleWhatIsHeard) {
     EXPECT_NEAR(heard() / full, 0.5f, 0.05f) << "an effect: the master volume only";
     w.source->group = VolumeGroup::Ambience;
     EXPECT_NEAR(heard() / full, 0.25f, 0.04f) << "ambience: the master and its group";
+}
+
+TEST(OpenAlOutput, ALoopGoesRoundUntilItIsToldToStopAndSetTimeMovesIt) {
+    OutputWorld w;
+    w.wave.Open(*w.engine);
+    w.source->loop = true;
+    w.source->Play();
+    w.Wait(0.7); // past the 0.4 s tone's end
+    EXPECT_TRUE(w.source->isPlaying()) << "a loop does not end";
+    EXPECT_LT(w.source->time(), 0.4f);
+    // A fifth of a second away from where it would be by itself.
+    float target = std::fmod(w.source->time() + 0.2f, 0.4f);
+    w.source->SetTime(target);
+    w.engine->RunFrame(0.01f);
+    EXPECT_NEAR(w.source->time(), target, 0.05f) << "the output took the new place";
+    // Not looping any more: it plays out the pass it is in and ends.
+    w.source->loop = false;
+    double rest = w.PlayToTheEnd();
+    EXPECT_FALSE(w.source->isPlaying());
+    EXPECT_LT(rest, 1.0);
+    w.wave.Close(*w.engine);
 }
