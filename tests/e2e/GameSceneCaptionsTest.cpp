@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -150,6 +151,40 @@ TEST(GameSceneCaptions, TheSettingOrTheControlModeDecides) {
     g.e->prefs().SetInt(game::Captions::kPreference, 0);
     g.e->RunFrame(level_play::kDt);
     EXPECT_EQ(LineSaying(g, "The enemy growls"), nullptr);
+}
+
+TEST(GameSceneCaptions, TheStormTheMugAndTheToolsAreNamedAsThePlayerMeetsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(Level&)> play;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"the thunder rolls (every 3 to 20 s)", [](Level&) {}, "Thunder"},
+        {"a mug thrown in the hall",
+         [](Level& g) {
+             g.Obj("Enemy").SetActive(false);
+             g.StandAndLook(3.0f, 8.4f, "Escape/Hall/Mug");
+             g.Tap(Key::E);
+             g.Tap(Key::G);
+         },
+         "A mug shatters"},
+        {"the spoon on the soft wall",
+         [](Level& g) {
+             g.Obj("Enemy").SetActive(false);
+             g.StandAndLook(-5.9f, -1.2f, "Escape/Cell/Spoon");
+             g.Tap(Key::E);
+             g.StandAndLook(-1.3f, -2.1f, "Escape/Cell/DigWall");
+             g.e->input().KeyDown(Key::E);
+         },
+         "The spoon scrapes stone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level g;
+        c.play(g);
+        EXPECT_TRUE(g.RunUntil(25.0f, [&] { return LineSaying(g, c.caption) != nullptr; }));
+    }
 }
 
 TEST(GameSceneCaptions, EveryCueNamesSoundsOfTheSoundSetAndTheCuesOfTheBrief) {
