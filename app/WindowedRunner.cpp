@@ -11,6 +11,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/OpenAlBackend.h"
 #include "platform/graphics/Screen.h"
+#include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/InputScript.h"
@@ -117,9 +118,10 @@ struct PlayDrivers {
     Autoplay* bot = nullptr;                  // --autoplay: the demo
 };
 
-// The screenshot key: the view just drawn, before it is shown.
+// The screenshot key (U unless the settings bind another): the view just
+// drawn, before it is shown.
 void SaveViewOnKey(platform::Engine& engine, int width, int height) {
-    if (!engine.input().GetKeyDown(platform::Key::U)) {
+    if (!engine.input().GetActionDown(platform::Action::Screenshot)) {
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

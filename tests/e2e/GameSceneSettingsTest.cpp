@@ -10,10 +10,12 @@
 
 #include "flow/GameManager.h"
 #include "flow/GameSettings.h"
+#include "player/FirstPersonController.h"
 
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
+#include "platform/graphics/Camera.h"
 #include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -161,6 +163,42 @@ TEST(GameSceneSettings, AVolumeSliderReachesTheMixer) {
     testing_support::Tap(*c.e, "Canvas/Settings/Sound");
     EXPECT_FLOAT_EQ(listener.masterVolume(), 0.0f);
     EXPECT_FLOAT_EQ(listener.volume(VolumeGroup::Effects), 0.5f);
+}
+
+TEST(GameSceneSettings, TheFieldOfViewAndTheInvertedLookReachThePlayerAtOnceAndAtTheNextStart) {
+    level_play::Level c;
+    Press(*c.e, Key::Escape);
+    testing_support::Tap(*c.e, "Canvas/Pause/SettingsButton");
+    // A finger at the right end of the field of view: 100 degrees.
+    ScreenRect r = ByPath(*c.e, "Canvas/Settings/FieldOfView")->GetComponent<RectTransform>()->screenRect();
+    Vec2 at(r.max.x - 1.0f, (r.min.y + r.max.y) * 0.5f);
+    c.e->input().PointerDown(1, at);
+    c.e->RunFrame(kDt);
+    c.e->input().PointerUp(1, at);
+    c.e->RunFrame(kDt);
+    testing_support::Tap(*c.e, "Canvas/Settings/InvertLook");
+    EXPECT_EQ(Label(*c.e, "Canvas/Settings/InvertLook/Label"), "Invert look: On");
+    EXPECT_EQ(Label(*c.e, "Canvas/Settings/FieldOfViewValue"), "100");
+    Camera* view = MainCamera(*c.e);
+    ASSERT_NE(view, nullptr);
+    EXPECT_NEAR(view->fieldOfView, 100.0f, 0.5f) << "at once";
+
+    // Back in play, the mouse moved up tilts the view down.
+    Press(*c.e, Key::Escape);
+    Press(*c.e, Key::Escape);
+    ASSERT_FALSE(Manager(*c.e).paused);
+    Transform& eyes = view->transform();
+    float before = eyes.forward().y;
+    c.e->input().MouseMotion(Vec2(0.0f, 40.0f));
+    c.e->RunFrame(kDt);
+    EXPECT_LT(eyes.forward().y, before - 0.01f) << "inverted";
+
+    // The next start: the cameras and the player's running kick start from 100.
+    c.e->LoadSceneNow("GameScene");
+    c.e->RunFrame(kDt);
+    EXPECT_NEAR(MainCamera(*c.e)->fieldOfView, 100.0f, 0.5f);
+    EXPECT_TRUE(c.player().GetComponent<game::FirstPersonController>()->m_MouseLook.invertY);
+    EXPECT_NEAR(c.player().GetComponent<game::FirstPersonController>()->m_FovKick.restFieldOfView(), 100.0f, 0.5f);
 }
 
 TEST(GameSceneSettings, LosingTheWindowsFocusPausesTheGame) {
