@@ -37,6 +37,10 @@ constexpr std::array<const char*, 15> kCheckpointKeys = {
     "sawedDoor",  "getShovel", "screwCage",  "digedFloor",  "getKey1",
     "doorOpened", "pickAxe",   "digedSafe",  "getKey2",     "boltDroped"};
 
+// The player's pace when the bot plans a way out of the enemy's sight (he
+// runs the long ways, faster than this).
+constexpr float kPace = 2.0f;
+
 // A target that has not once been usable in this long never will be.
 constexpr double kNeverUsable = 10.0;
 
@@ -633,7 +637,6 @@ float Autoplay::Danger(Vec2 at) {
 // How much time the way planned last, from `here`, leaves to spare before
 // the enemy could see the player on it (seconds; below 0: seen on the way).
 float Autoplay::WaySlack(Vec2 here) {
-    constexpr float kPace = 2.0f;
     float walked = 0.0f;
     float slack = EnemyForecast::kHorizon;
     Vec2 from = here;
@@ -649,34 +652,78 @@ float Autoplay::WaySlack(Vec2 here) {
     return slack;
 }
 
-// How much time to spare the way from `from` to a hideout leaves, setting
-// out `after` seconds from now (the two nearest hideouts that stay out of
-// view a while are tried; below 0: no way away unseen).
-float Autoplay::EscapeSlack(Vec2 from, float after) {
-    constexpr float kPace = 2.0f;
-    std::vector<std::pair<float, Vec2>> near;
-    for (const Vec2& h : route_.hideouts) {
-        float t = glm::length(h - from) / kPace;
-        if (Danger(h) > after + t + 4.0f) {
-            near.push_back({t, h});
-        }
+// The length of the way planned last, from `from`.
+float Autoplay::PlannedLength(Vec2 from) const {
+    float l = 0.0f;
+    for (Vec2 c : plannedPath_) {
+        l += glm::length(c - from);
+        from = c;
     }
-    if (route_.hideouts.empty()) {
-        return EnemyForecast::kHorizon;
+    return l;
+}
+
+// Whether the enemy could see a player standing at `at` some time between
+// `from` and `to` seconds from now.
+bool Autoplay::Seen(Vec2 at, float from, float to) {
+    auto age = static_cast<float>(forecastAge_);
+    return forecast_->Seen(Vec3(at.x, 0.0f, at.y), from + age, to + age,
+                           [this](Vec3 eyes, Vec3 p) { return ClearSight(eyes, p); });
+}
+
+// Whether the way planned last, from `here`, stays out of the enemy's view
+// when the player sets out `depart` seconds from now.
+bool Autoplay::WayClearAt(Vec2 here, float depart) {
+    float walked = 0.0f;
+    Vec2 from = here;
+    for (Vec2 c : plannedPath_) {
+        float len = glm::length(c - from);
+        for (float s = 0.5f; s < len + 0.5f; s += 0.5f) {
+            float at = std::min(s, len);
+            float t = depart + (walked + at) / kPace;
+            if (Seen(from + (c - from) * (at / std::max(len, 1e-4f)), t - 0.3f, t + 0.7f)) {
+                return false;
+            }
+        }
+        walked += len;
+        from = c;
+    }
+    return true;
+}
+
+// Whether there is a way from `from` to a hideout unseen, setting out
+// `after` seconds from now or later, while `from` itself stays out of view
+// in between (a player at the shovel's box waits for the storeroom's door
+// to be out of view again). The two nearest hideouts that stay out of view
+// a while are tried.
+bool Autoplay::EscapeFrom(Vec2 from, float after) {
+    if (hideouts_.empty()) {
+        return true;
+    }
+    std::vector<std::pair<float, Vec2>> near;
+    for (const Vec2& h : hideouts_) {
+        near.push_back({glm::length(h - from), h});
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Vec2> planned = plannedPath_;
-    float best = -1.0f;
-    for (std::size_t i = 0; i < near.size() && i < 2; ++i) {
-        if (glm::length(near[i].second - from) < 0.5f) {
-            best = std::max(best, Danger(from) - after);
+    bool found = false;
+    int tried = 0;
+    for (std::size_t i = 0; i < near.size() && tried < 2 && !found; ++i) {
+        Vec2 h = near[i].second;
+        if (Danger(h) < after + 4.0f) {
             continue;
         }
-        PlanWay(from, near[i].second);
-        best = std::max(best, WaySlack(from) - after);
+        ++tried;
+        PlanWay(from, h);
+        float walk = PlannedLength(from) / kPace;
+        for (float d = after; d < after + 25.0f && !found; d += 0.5f) {
+            if (d > after && Seen(from, after, d)) {
+                break;
+            }
+            found = WayClearAt(from, d) && !Seen(h, d + walk, d + walk + 5.0f);
+        }
     }
     plannedPath_ = planned;
-    return best;
+    return found;
 }
 
 // Whether to keep out of the enemy's sight instead of walking to `goal` and
@@ -690,23 +737,16 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
         return false;
     }
     Vec2 here = Flat(p->transform().position());
-    // The player's pace for planning (he runs the long ways, faster than this).
-    constexpr float kPace = 2.0f;
     bool safe = true;
     if (glm::length(goal - here) < within + 0.3f) {
         // At work: on while there is time to get away.
         float work = hiding_ ? workTime_ + 1.0f : 0.0f;
-        safe = Danger(here) > work + 0.5f && EscapeSlack(here, work) > 0.3f;
+        safe = !Seen(here, 0.0f, work + 0.5f) && EscapeFrom(here, work);
     } else {
         NextWaypoint(here, goal);
-        float walked = 0.0f;
-        Vec2 from = here;
-        for (Vec2 c : plannedPath_) {
-            walked += glm::length(c - from);
-            from = c;
-        }
+        float walked = PlannedLength(here);
         float done = walked / kPace + workTime_;
-        safe = WaySlack(here) > 0.7f && Danger(goal) > done + 1.0f && EscapeSlack(goal, done) > 0.5f;
+        safe = WaySlack(here) > 0.7f && !Seen(goal, walked / kPace - 0.5f, done + 1.0f) && EscapeFrom(goal, done);
     }
     if (safe) {
         hiding_ = false;
@@ -720,13 +760,13 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
         hideoutAge_ = 0.0;
         hideout_.reset();
         std::vector<std::pair<float, Vec2>> ranked;
-        for (const Vec2& h : route_.hideouts) {
+        for (const Vec2& h : hideouts_) {
             float dist = glm::length(h - here);
             ranked.push_back({std::min(Danger(h) - dist / kPace, EnemyForecast::kHorizon - 5.0f) - dist * 0.05f, h});
         }
         std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         // Here counts like a hideout: while there is a way away unseen.
-        float stay = std::min({Danger(here), EnemyForecast::kHorizon - 5.0f, EscapeSlack(here, 0.0f) + 3.0f});
+        float stay = EscapeFrom(here, 0.0f) ? std::min(Danger(here), EnemyForecast::kHorizon - 5.0f) : 0.0f;
         // The best of them counting the way there: how long it stays out of
         // view, and how much time the way leaves to spare.
         std::vector<Vec2> planned = plannedPath_;
@@ -775,6 +815,14 @@ void Autoplay::ForecastEnemy() {
         }
         EnemyForecast::Sight sight;
         sight.range = route_.enemySight;
+        // A corner by one of its waypoints is no hideout: it stands there looking round.
+        hideouts_.clear();
+        for (const Vec2& h : route_.hideouts) {
+            if (std::none_of(waypoints.begin(), waypoints.end(),
+                             [&](Vec3 w) { return glm::length(Flat(w) - h) < 3.0f; })) {
+                hideouts_.push_back(h);
+            }
+        }
         forecast_ = std::make_unique<EnemyForecast>(std::move(waypoints), route_.enemyWalk, 2.0f, 6.0f, sight);
         forecastSerial_ = sceneSerial_;
         forecastAge_ = 1e9;

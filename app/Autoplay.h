@@ -124,7 +124,10 @@ private:
     float Danger(platform::Vec2 at);
     bool KeepHidden(platform::Vec2 goal, float within);
     float WaySlack(platform::Vec2 here);
-    float EscapeSlack(platform::Vec2 from, float after);
+    bool Seen(platform::Vec2 at, float from, float to);
+    float PlannedLength(platform::Vec2 from) const;
+    bool WayClearAt(platform::Vec2 here, float depart);
+    bool EscapeFrom(platform::Vec2 from, float after);
 
     // --- What the player does. ---------------------------------------------
     void Hold(platform::Key key) { wanted_.insert(key); }
@@ -221,6 +224,7 @@ private:
     std::vector<platform::Vec2> plannedPath_; // the way to the goal planned last
     float workTime_ = 2.0f;
     std::optional<platform::Vec2> hideout_;
+    std::vector<platform::Vec2> hideouts_; // the route's, less those by the enemy's waypoints
     double hideoutAge_ = 0.0;
     bool trace_ = false; // UNHOOKED_AUTOPLAY_TRACE: a line a second on standard error
     int traceEvery_ = 60; // UNHOOKED_AUTOPLAY_TRACE=N (above 1): a line every N frames

@@ -228,6 +228,37 @@ bool EnemyForecast::Sees(const Pose& p, Vec3 at, const ClearView& clear) const {
     return clear(eyes, at);
 }
 
+bool EnemyForecast::PoseSees(int pose, long long place, Vec3 at, const ClearView& clear) {
+    auto& cache = pose >= 0 ? ringSeen_ : nowSeen_;
+    long long key = (static_cast<long long>(pose + 1000000) << 42) | place;
+    if (auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    const Pose& p = pose >= 0 ? ring_[static_cast<std::size_t>(pose)] : now_[static_cast<std::size_t>(-1 - pose)];
+    bool s = Sees(p, at, clear);
+    cache[key] = s;
+    return s;
+}
+
+bool EnemyForecast::Seen(Vec3 at, float from, float to, const ClearView& clear) {
+    long long place = Place(at);
+    for (const std::vector<Event>& events : timelines_) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            float end = i + 1 < events.size() ? events[i + 1].time : kHorizon;
+            if (end < from) {
+                continue;
+            }
+            if (events[i].time > to) {
+                break;
+            }
+            if (PoseSees(events[i].pose, place, at, clear)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 float EnemyForecast::Danger(Vec3 at, const ClearView& clear) {
     if (timelines_.empty()) {
         return kHorizon;
@@ -236,17 +267,7 @@ float EnemyForecast::Danger(Vec3 at, const ClearView& clear) {
     if (auto it = danger_.find(place); it != danger_.end()) {
         return it->second;
     }
-    auto seen = [&](int pose) {
-        auto& cache = pose >= 0 ? ringSeen_ : nowSeen_;
-        long long key = (static_cast<long long>(pose + 1000000) << 42) | place;
-        if (auto it = cache.find(key); it != cache.end()) {
-            return it->second;
-        }
-        const Pose& p = pose >= 0 ? ring_[static_cast<std::size_t>(pose)] : now_[static_cast<std::size_t>(-1 - pose)];
-        bool s = Sees(p, at, clear);
-        cache[key] = s;
-        return s;
-    };
+    auto seen = [&](int pose) { return PoseSees(pose, place, at, clear); };
     float best = kHorizon;
     for (const std::vector<Event>& events : timelines_) {
         for (const Event& e : events) {

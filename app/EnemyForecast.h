@@ -22,8 +22,8 @@ class EnemyForecast {
 public:
     struct Sight {
         float range = 10.5f;     ///< how far it sees (world units)
-        float walking = 85.0f;   ///< half the width of its look while it walks (degrees)
-        float standing = 100.0f; ///< while it stands and looks round
+        float walking = 80.0f;   ///< half the width of its look while it walks (degrees)
+        float standing = 95.0f;  ///< while it stands and looks round
         float close = 2.5f;      ///< this close it notices the player whichever way it faces
         float eyes = 1.6f;       ///< height of its eyes
         float ahead = 0.45f;     ///< how far in front of its feet its sight starts
@@ -44,6 +44,9 @@ public:
     /// Seconds until the enemy could first see a player standing at `at`
     /// (0: it may see him now; kHorizon: not within the forecast).
     float Danger(platform::Vec3 at, const ClearView& clear);
+    /// Whether the enemy could see a player standing at `at` at some time
+    /// between `from` and `to` seconds from the observation.
+    bool Seen(platform::Vec3 at, float from, float to, const ClearView& clear);
     /// The level changed (a door opened, a wall fell): views are seen anew.
     void Forget();
 
@@ -64,6 +67,7 @@ private:
     void Walk(std::vector<Pose>& poses, platform::Vec3 from, std::size_t to, platform::Vec2 was,
               platform::Navigation& nav, std::vector<int>& out, std::vector<float>& at);
     bool Sees(const Pose& p, platform::Vec3 at, const ClearView& clear) const;
+    bool PoseSees(int pose, long long place, platform::Vec3 at, const ClearView& clear);
     /// A timeline: the present poses `first` until `firstEnd`, then the round
     /// from waypoint `next` (standing there first, if `standFirst`) with waits of `wait`.
     void Plan(const std::vector<int>& first, const std::vector<float>& firstTimes, float firstEnd,

@@ -166,9 +166,10 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
     GameRun r = Autoplay(data.path());
     const json& bot = r.report["autoplay"];
     // Today the bot gets off the hook, disguises the body, digs into the
-    // storeroom, takes the wood file and the screwdriver and saws into the
-    // hall; the enemy catches it there, at the shovel's box.
-    CheckEscape(r, -1, 6, false);
+    // storeroom, takes the wood file and the screwdriver, saws into the hall
+    // and takes the shovel from its box; at the wall cage, on the enemy's way,
+    // it finds no gap in the round to work in.
+    CheckEscape(r, -1, 7, false);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -200,14 +201,14 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
     CheckEscape(r, inRoute, c.reach, c.escapes);
 }
 
-// What each restart reaches in today's level: the enemy catches it in the
-// hall at the shovel's box, or (from the wall cage on) the bot finds no gap
-// in the enemy's round to cross the hall and gives up hidden in the storeroom.
+// What each restart reaches in today's level: the bot keeps out of the
+// enemy's sight, and gives up hidden where the round leaves it no gap (the
+// wall cage and the soft floor behind it lie on the enemy's way).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 5, false}, Restart{"coverBody", 4, false},
-                                         Restart{"diggedWall", 3, false}, Restart{"getWoodFile", 2, false},
-                                         Restart{"screwDriver", 1, false}, Restart{"sawedDoor", 0, false},
-                                         Restart{"getShovel", 0, false}, Restart{"screwCage", 0, false},
+                         testing::Values(Restart{"hookFree", 6, false}, Restart{"coverBody", 6, false},
+                                         Restart{"diggedWall", 4, false}, Restart{"getWoodFile", 3, false},
+                                         Restart{"screwDriver", 2, false}, Restart{"sawedDoor", 1, false},
+                                         Restart{"getShovel", 1, false}, Restart{"screwCage", 1, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
                                          Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
                                          Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
