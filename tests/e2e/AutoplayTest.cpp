@@ -145,6 +145,14 @@ TEST(AutoplayRoute, ABadRouteIsAnErrorNamingTheFileAndTheStep) {
         {R"([{"do": "gather"}])", "needs \"pieces\""},
         {R"([{"do": "walk", "targets": ["X"], "speed": 3}])", "unknown field \"speed\""},
         {R"([])", "no \"steps\""},
+        // A failure run's start and its own steps.
+        {R"([{"name": "take it", "do": "take", "targets": ["X"]}], "lose": [{"hint": 4, "after": "dig it"}])",
+         "lose 1: \"after\" names no step of the route: \"dig it\""},
+        {R"([{"do": "take", "targets": ["X"]}], "lose": [{"hint": 6, "steps": [{"do": "wait"}]}])",
+         "lose 1: step 1: \"wait\" needs \"until.enemyPassed\""},
+        {R"([{"do": "take", "targets": ["X"]}], "lose": [{"hint": 6, "steps": [{"do": "drop", "hide": 1}]}])",
+         "lose 1: step 1: \"hide\" must be true or false"},
+        {R"([{"do": "take", "targets": ["X"], "hide": false}])", "step 1: unknown field \"hide\""},
     };
     testing_support::TempDir dir;
     for (const Case& c : cases) {
