@@ -13,6 +13,7 @@
 #include "platform/scene/Engine.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace app {
 
@@ -78,8 +79,9 @@ bool Autoplay::Wait(const RouteStep& s) {
     if (phase_ == 0 && d < 1.0f) {
         phase_ = 1; // it is there
     }
-    why_ = phase_ == 0 ? "waiting for the enemy to come by " : "waiting for the enemy to walk on from ";
-    why_ += "(" + std::to_string(s.until.enemyPassed->x) + ", " + std::to_string(s.until.enemyPassed->y) + ")";
+    char at[48];
+    std::snprintf(at, sizeof at, "(%.1f, %.1f)", s.until.enemyPassed->x, s.until.enemyPassed->y);
+    why_ = std::string(phase_ == 0 ? "waiting for the enemy to come by " : "waiting for the enemy to walk on from ") + at;
     return phase_ == 1 && d > 2.0f;
 }
 
