@@ -15,6 +15,7 @@ void Light::Reflect(TypeBuilder<Light>& t) {
     t.Field("spotAngle", &Light::spotAngle);
     t.Field("flicker", &Light::flicker);
     t.Field("flickerSpeed", &Light::flickerSpeed);
+    t.Field("shadows", &Light::shadows);
 }
 
 float Light::Flicker(float amount, float speed, float time, float seed) {

@@ -30,6 +30,9 @@ public:
     float flicker = 0.0f;
     /// Roughly how many flickers a second.
     float flickerSpeed = 8.0f;
+    /// A main lamp: what stands in its light casts a shadow (point and spot
+    /// lights, when the scene's render settings allow shadows).
+    bool shadows = false;
 
     /// The flicker's factor on the intensity at `time` seconds, in (0, 1];
     /// each lamp flickers on its own (`seed`, from its place).

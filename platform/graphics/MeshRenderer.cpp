@@ -42,6 +42,7 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("texture", &MeshRenderer::texture);
     t.Field("textureScale", &MeshRenderer::textureScale);
     t.Field("bump", &MeshRenderer::bump);
+    t.Field("castShadows", &MeshRenderer::castShadows);
 }
 
 UNHOOKED_REGISTER(MeshRenderer);

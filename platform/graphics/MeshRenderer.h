@@ -43,6 +43,7 @@ public:
     TextureName texture;      ///< the surface: stone, plaster, wood ...; empty for the plain colour
     float textureScale = 1.0f; ///< texture repeats per world unit
     float bump = 1.0f;        ///< how strongly the texture's relief catches the light
+    bool castShadows = true;  ///< blocks the light of lamps that cast shadows
 
     /// The texture to draw with, null for none.
     const TextureImage* textureImage() const;

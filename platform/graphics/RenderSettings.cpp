@@ -17,6 +17,12 @@ void RenderSettings::Reflect(TypeBuilder<RenderSettings>& t) {
     t.Field("toneMapping", &RenderSettings::toneMapping);
     t.Field("vignette", &RenderSettings::vignette);
     t.Field("grain", &RenderSettings::grain);
+    t.Field("shadows", &RenderSettings::shadows);
+    t.Field("shadowLights", &RenderSettings::shadowLights);
+    t.Field("shadowResolution", &RenderSettings::shadowResolution);
+    t.Field("shadowSoftness", &RenderSettings::shadowSoftness);
+    t.Field("shadowStrength", &RenderSettings::shadowStrength);
+    t.Field("shadowBias", &RenderSettings::shadowBias);
 }
 
 UNHOOKED_REGISTER(RenderSettings);

@@ -26,6 +26,18 @@ public:
     bool toneMapping = false;  ///< roll bright light off smoothly instead of clipping it
     float vignette = 0.0f;     ///< darkening toward the corners, 0 none to 1 strong
     float grain = 0.0f;        ///< film grain, 0 none; 0.03 is light
+    /// Lamps marked to cast shadows do, this many at once (those nearest the
+    /// view; 0 to 4), each from a cube of depth maps `shadowResolution`
+    /// pixels a side (32 to 2048). Softness widens the edge (texels, 0 a
+    /// single filtered tap); strength is the part of the lamp's light a
+    /// shadow takes (0 to 1); bias (world units a unit from the lamp) keeps
+    /// surfaces from shadowing themselves.
+    bool shadows = false;
+    int shadowLights = 2;
+    int shadowResolution = 256;
+    float shadowSoftness = 1.0f;
+    float shadowStrength = 1.0f;
+    float shadowBias = 0.02f;
 
     static void Reflect(TypeBuilder<RenderSettings>& t);
 };

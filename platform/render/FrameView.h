@@ -44,6 +44,8 @@ struct MeshDraw {
     float textureScale = 1.0f;
     /// How strongly the texture's height bends the light (0 flat).
     float bump = 1.0f;
+    /// Blocks the light of lamps that cast shadows (see-through meshes never do).
+    bool castShadows = true;
 };
 
 struct LightDraw {
@@ -56,6 +58,9 @@ struct LightDraw {
     float intensity = 1.0f;
     float range = 10.0f;     ///< world units; nothing is lit beyond it
     float spotAngle = 30.0f; ///< degrees, the whole cone
+    /// A lamp whose light is blocked by what stands in its way (point and
+    /// spot lights; see SceneLook's shadow settings).
+    bool shadows = false;
 };
 
 struct CameraView {
@@ -90,6 +95,18 @@ struct SceneLook {
     float grain = 0.0f;
     /// Seconds, for what moves by itself (the grain).
     float time = 0.0f;
+    /// Shadows of the lamps that cast them: at most `shadowLights` at once
+    /// (those nearest the camera), each a cube of depth maps of
+    /// `shadowResolution` pixels a side; `shadowSoftness` widens the filtered
+    /// edge (in texels, 0 one filtered tap), `shadowStrength` is how much of
+    /// the lamp's light a shadow takes (1 all of it), `shadowBias` (world
+    /// units at 1 unit from the lamp) keeps a surface from shadowing itself.
+    bool shadows = false;
+    int shadowLights = 2;
+    int shadowResolution = 256;
+    float shadowSoftness = 1.0f;
+    float shadowStrength = 1.0f;
+    float shadowBias = 0.02f;
 };
 
 /// An interface element's rectangle in window pixels (origin bottom-left).

@@ -68,6 +68,51 @@ uniform float uExposure;
 uniform int uToneMapping;
 uniform vec4 uScreen; // width, height, vignette, grain
 uniform float uTime;
+// Shadows: the slot of each light's cube of depth maps (-1 none); per slot
+// near, far, a texel's size a unit from the lamp, the filter's spread.
+uniform int uLightShadow[MAX_LIGHTS];
+uniform samplerCubeShadow uShadowMap0;
+uniform samplerCubeShadow uShadowMap1;
+uniform samplerCubeShadow uShadowMap2;
+uniform samplerCubeShadow uShadowMap3;
+uniform vec4 uShadowParams[4];
+uniform float uShadowStrength;
+uniform float uShadowBias;
+
+float ShadowTap(int slot, vec3 d, float ref) {
+    vec4 q = vec4(d, ref);
+    if (slot == 0) return texture(uShadowMap0, q);
+    if (slot == 1) return texture(uShadowMap1, q);
+    if (slot == 2) return texture(uShadowMap2, q);
+    return texture(uShadowMap3, q);
+}
+
+// How much of a lamp's light reaches the fragment (1 all, 0 none). The point
+// is pushed off its surface along the normal by a texel's size there (so a
+// surface does not shadow itself) and compared, as a depth of the cube face
+// it falls on, with what the lamp sees; four taps across the edge soften it.
+float Shadow(int slot, vec3 lightPosition, vec3 normal) {
+    vec4 p = uShadowParams[slot];
+    vec3 d = vWorld - lightPosition;
+    float reach = max(abs(d.x), max(abs(d.y), abs(d.z)));
+    d += normal * reach * (p.z * 1.5 + uShadowBias);
+    vec3 a = abs(d);
+    float major = max(a.x, max(a.y, a.z)) * (1.0 - uShadowBias);
+    float ndc = (p.y + p.x) / (p.y - p.x) - 2.0 * p.y * p.x / ((p.y - p.x) * major);
+    float ref = ndc * 0.5 + 0.5;
+    float lit;
+    if (p.w <= 0.0) {
+        lit = ShadowTap(slot, d, ref);
+    } else {
+        vec3 side = normalize(cross(d, a.y < a.x || a.y < a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+        vec3 other = normalize(cross(d, side));
+        vec3 s1 = side * (p.w * major);
+        vec3 s2 = other * (p.w * major);
+        lit = 0.25 * (ShadowTap(slot, d + s1 + s2, ref) + ShadowTap(slot, d - s1 + s2, ref) +
+                      ShadowTap(slot, d + s1 - s2, ref) + ShadowTap(slot, d - s1 - s2, ref));
+    }
+    return 1.0 - uShadowStrength * (1.0 - lit);
+}
 
 void main() {
     vec3 toEye = uCameraPosition - vWorld;
@@ -78,6 +123,7 @@ void main() {
     if (dot(n, v) < 0.0) {
         n = -n;
     }
+    vec3 faceNormal = n;
     vec4 surface = texture(uTexture, vUv);
     vec3 albedo = uColour.rgb * surface.rgb;
     if (uBump > 0.0) {
@@ -114,6 +160,9 @@ void main() {
             }
         }
         float diffuse = max(dot(n, l), 0.0);
+        if (uLightShadow[i] >= 0 && diffuse > 0.0 && attenuation > 0.0) {
+            attenuation *= Shadow(uLightShadow[i], uLightPosition[i].xyz, faceNormal);
+        }
         vec3 radiance = uLightColour[i].rgb * attenuation;
         light += radiance * diffuse;
         vec3 h = normalize(l + v);
@@ -278,7 +327,8 @@ bool Frustum::Sees(Vec3 centre, float radius) const {
 
 Renderer::Renderer(std::unique_ptr<Font> font)
     : font_(font ? std::move(font) : Font::BuiltIn()), meshProgram_("mesh", kMeshVertex, kMeshFragment),
-      depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment) {
+      depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
+      shadows_(std::make_unique<ShadowMaps>()) {
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA, white, false);
     std::vector<std::uint8_t> disc = DiscPixels(128);
@@ -320,6 +370,7 @@ void Renderer::ForgetMeshes() {
         glDeleteVertexArrays(1, &mesh.vao);
     }
     meshes_.clear();
+    shadows_->Forget();
 }
 
 const Renderer::GpuMesh* Renderer::Upload(const MeshGeometry& geometry) {
@@ -371,23 +422,69 @@ const Renderer::GpuMesh* Renderer::Upload(const MeshGeometry& geometry) {
 }
 
 void Renderer::Render(const FrameView& frame, int width, int height) {
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    Mat4 viewProjection = ViewProjection(frame.camera, aspect);
+    if (frame.hasCamera) {
+        // The lamps' depth maps first, into their own framebuffer; then the
+        // caller's target again.
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        DrawShadows(frame, Frustum(viewProjection));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
     glViewport(0, 0, width, height);
     Color bg = frame.hasCamera ? frame.camera.background : Color(0, 0, 0, 1);
     glClearColor(bg.x, bg.y, bg.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame.hasCamera) {
-        DrawScene(frame, width, height);
+        DrawScene(frame, viewProjection, width, height);
     }
     DrawInterface(frame, width, height);
 }
 
-void Renderer::DrawScene(const FrameView& frame, int width, int height) {
+bool Renderer::Prepare(const MeshDraw& draw, Pending& out) {
+    if (!draw.geometry || draw.color.w <= 0.0f) {
+        return false;
+    }
+    const GpuMesh* mesh = Upload(*draw.geometry);
+    if (!mesh) {
+        return false;
+    }
+    out = Pending{};
+    out.draw = &draw;
+    out.mesh = mesh;
+    out.centre = Vec3(draw.model * Vec4(mesh->centre, 1.0f));
+    out.axisScale = Vec3(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
+                         glm::length(Vec3(draw.model[2])));
+    out.radius = mesh->radius * std::max({out.axisScale.x, out.axisScale.y, out.axisScale.z});
+    return true;
+}
+
+void Renderer::DrawShadows(const FrameView& frame, const Frustum& view) {
+    if (!frame.look.shadows || frame.look.shadowLights <= 0) {
+        shadows_->Clear();
+        return;
+    }
+    // Every solid that blocks light, seen by the camera or not: a bar
+    // behind the view still shadows the floor in front of it.
+    std::vector<ShadowCaster> casters;
+    casters.reserve(frame.meshes.size());
+    for (const MeshDraw& draw : frame.meshes) {
+        Pending p;
+        if (!draw.castShadows || draw.color.w < 0.999f || !Prepare(draw, p)) {
+            continue;
+        }
+        casters.push_back({draw.model, p.mesh->vao, p.mesh->indexCount, p.centre, p.radius});
+    }
+    shadows_->Render(frame, view.planes, casters);
+}
+
+void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int width, int height) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
     meshProgram_.Use();
-    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    Mat4 viewProjection = ViewProjection(frame.camera, aspect);
+    shadows_->Bind(meshProgram_, frame.look);
     glUniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(meshProgram_.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
     glUniform3fv(meshProgram_.Uniform("uAmbient"), 1, glm::value_ptr(Linear(frame.look.ambient)));
@@ -414,18 +511,8 @@ void Renderer::DrawScene(const FrameView& frame, int width, int height) {
     std::vector<Pending> transparent;
     solid.reserve(frame.meshes.size());
     for (const MeshDraw& draw : frame.meshes) {
-        if (!draw.geometry || draw.color.w <= 0.0f) {
-            continue;
-        }
-        const GpuMesh* mesh = Upload(*draw.geometry);
-        if (!mesh) {
-            continue;
-        }
-        Pending p{&draw, mesh, Vec3(draw.model * Vec4(mesh->centre, 1.0f)), Vec3(1.0f), 0.0f, 0.0f};
-        p.axisScale = Vec3(glm::length(Vec3(draw.model[0])), glm::length(Vec3(draw.model[1])),
-                           glm::length(Vec3(draw.model[2])));
-        p.radius = mesh->radius * std::max({p.axisScale.x, p.axisScale.y, p.axisScale.z});
-        if (!frustum.Sees(p.centre, p.radius)) {
+        Pending p;
+        if (!Prepare(draw, p) || !frustum.Sees(p.centre, p.radius)) {
             continue;
         }
         // Distance to the sphere's near side: a wall the camera stands beside
@@ -501,6 +588,7 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
     std::array<Vec4, kMaxLightsPerObject> colour{};
     std::array<Vec4, kMaxLightsPerObject> direction{};
     std::array<float, kMaxLightsPerObject> inner{};
+    std::array<GLint, kMaxLightsPerObject> shadow{};
     for (int i = 0; i < count; ++i) {
         const LightDraw& l = *chosen[static_cast<std::size_t>(i)].second;
         auto k = static_cast<std::size_t>(i);
@@ -510,6 +598,7 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
         float half = Clamp(l.spotAngle * 0.5f, 0.5f, 89.0f) * kDegToRad;
         direction[k] = Vec4(NormalizedOrZero(l.direction), std::cos(half));
         inner[k] = std::cos(half * 0.8f);
+        shadow[k] = shadows_->SlotOf(&l);
     }
     glUniform1i(meshProgram_.Uniform("uLightCount"), count);
     if (count > 0) {
@@ -517,6 +606,7 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
         glUniform4fv(meshProgram_.Uniform("uLightColour"), count, glm::value_ptr(colour[0]));
         glUniform4fv(meshProgram_.Uniform("uLightDirection"), count, glm::value_ptr(direction[0]));
         glUniform1fv(meshProgram_.Uniform("uLightInner"), count, inner.data());
+        glUniform1iv(meshProgram_.Uniform("uLightShadow"), count, shadow.data());
     }
 
     glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));

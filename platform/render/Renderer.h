@@ -6,7 +6,8 @@
 // materials drawn after the solids from far to near, a full-screen overlay
 // colour, and the interface (panels, images, text) on top in window pixels.
 // Meshes outside the view are skipped; solids are drawn nearest first so
-// that hidden fragments are rejected before they are shaded.
+// that hidden fragments are rejected before they are shaded. The main lamps
+// cast shadows from cubes of depth maps (ShadowMaps).
 //
 // Colours are taken as sRGB, lit in linear space, scaled by the exposure,
 // tone mapped when the scene asks for it, and written back as sRGB; the
@@ -15,6 +16,7 @@
 #include "platform/render/Font.h"
 #include "platform/render/FrameView.h"
 #include "platform/render/GlProgram.h"
+#include "platform/render/ShadowMaps.h"
 
 #include <array>
 #include <cstdint>
@@ -52,6 +54,10 @@ public:
     Font& font() { return *font_; }
     /// Meshes drawn by the last Render (after culling what the camera cannot see).
     int lastDrawCount() const { return lastDrawCount_; }
+    /// Lamps that cast shadows in the last Render, and how many of their
+    /// cubes had to be drawn again (the others were still valid).
+    int lastShadowLights() const { return shadows_->lastActive(); }
+    int lastShadowRedraws() const { return shadows_->lastRedrawn(); }
     /// Lay the solids' depth down first, then shade only what shows.
     void SetDepthPrepass(bool on) { depthPrepass_ = on; }
     /// Drops the GPU copies of meshes and surface textures (a scene was unloaded).
@@ -69,15 +75,18 @@ private:
     };
     // A mesh that survived culling, with its world bounding sphere.
     struct Pending {
-        const MeshDraw* draw;
-        const GpuMesh* mesh;
-        Vec3 centre;
-        Vec3 axisScale;
-        float radius;
-        float distance;
+        const MeshDraw* draw = nullptr;
+        const GpuMesh* mesh = nullptr;
+        Vec3 centre{0.0f};
+        Vec3 axisScale{1.0f};
+        float radius = 0.0f;
+        float distance = 0.0f;
     };
     const GpuMesh* Upload(const MeshGeometry& geometry);
-    void DrawScene(const FrameView& frame, int width, int height);
+    /// The draw's mesh on the GPU with its world bounds; false for nothing to draw.
+    bool Prepare(const MeshDraw& draw, Pending& out);
+    void DrawShadows(const FrameView& frame, const Frustum& view);
+    void DrawScene(const FrameView& frame, const Mat4& viewProjection, int width, int height);
     void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights);
     void DrawInterface(const FrameView& frame, int width, int height);
     GLuint FaceTexture(const FontFace& face);
@@ -87,6 +96,7 @@ private:
     GlProgram meshProgram_;
     GlProgram depthProgram_;
     GlProgram uiProgram_;
+    std::unique_ptr<ShadowMaps> shadows_;
     std::unordered_map<const MeshGeometry*, GpuMesh> meshes_;
     std::unordered_map<const FontFace*, GLuint> faceTextures_;
     std::unordered_map<const TextureImage*, GLuint> surfaceTextures_;

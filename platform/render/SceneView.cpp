@@ -47,6 +47,12 @@ void CollectLook(Engine& engine, FrameView& frame) {
     frame.look.toneMapping = settings->toneMapping;
     frame.look.vignette = settings->vignette;
     frame.look.grain = settings->grain;
+    frame.look.shadows = settings->shadows;
+    frame.look.shadowLights = settings->shadowLights;
+    frame.look.shadowResolution = settings->shadowResolution;
+    frame.look.shadowSoftness = settings->shadowSoftness;
+    frame.look.shadowStrength = settings->shadowStrength;
+    frame.look.shadowBias = settings->shadowBias;
 }
 
 void CollectMeshes(Engine& engine, FrameView& frame) {
@@ -59,7 +65,7 @@ void CollectMeshes(Engine& engine, FrameView& frame) {
             continue;
         }
         frame.meshes.push_back({mesh, r->transform().localToWorld(), r->drawColor(), r->emission, r->textureImage(),
-                                r->textureScale, r->bump});
+                                r->textureScale, r->bump, r->castShadows && !r->transparent});
     }
 }
 
@@ -80,6 +86,7 @@ void CollectLights(Engine& engine, FrameView& frame) {
         d.intensity = l->intensity * Light::Flicker(l->flicker, l->flickerSpeed, frame.look.time, seed);
         d.range = l->range;
         d.spotAngle = l->spotAngle;
+        d.shadows = l->shadows;
         frame.lights.push_back(d);
     }
 }

@@ -1,15 +1,19 @@
 // The prison's look on the real level: GameScene collected as the game
-// collects it and drawn by Mesa's software renderer, with the view put in
-// the cell facing its stone wall. The wall must show its texture (the
-// blocks, the mortar, the relief), not one flat colour; drawn again with
-// the textures taken away, the same region is smooth, so the detail is the
-// texture's and not the lamp's falloff or the grain.
+// collects it and drawn by Mesa's software renderer.
+// - The view put in the cell facing its stone wall: the wall must show its
+//   texture (the blocks, the mortar, the relief), not one flat colour; drawn
+//   again with the textures taken away, the same region is smooth, so the
+//   detail is the texture's and not the lamp's falloff or the grain.
+// - The enemy under a hall lamp and the bars of the cell's window under the
+//   cell's lamp: the floor where their shadows must fall is dark, and lit
+//   when the frame is drawn without shadows.
 
 #include "platform/graphics/Screen.h"
 #include "platform/render/PngWriter.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneView.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/window/Window.h"
 #include "tests/render/XvfbDisplay.h"
 #include "tests/support/EngineFixture.h"
@@ -62,31 +66,60 @@ double Mean(const std::vector<std::uint8_t>& pixels, Region r) {
     return sum / n;
 }
 
-TEST(GameSceneLook, TheCellsStoneWallShowsItsTextureAndNotOneFlatColour) {
-    std::string why = render_tests::EnsureDisplay();
-    if (!why.empty()) {
-        if (render_tests::XvfbMissing()) {
-            GTEST_SKIP() << why;
+// A hidden window, a renderer and GameScene as the free player finds it.
+class GameSceneLook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = render_tests::EnsureDisplay();
+        if (!why.empty()) {
+            if (render_tests::XvfbMissing()) {
+                GTEST_SKIP() << why;
+            }
+            FAIL() << "no display: " << why;
         }
-        FAIL() << "no display: " << why;
+        WindowOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.width = kW;
+        o.height = kH;
+        window_ = std::make_unique<Window>(o);
+        renderer_ = std::make_unique<Renderer>();
+        target_ = std::make_unique<OffscreenTarget>(kW, kH);
+        engine_ = testing_support::MakeEngine();
+        engine_->prefs().SetInt("Intro", 1);
+        engine_->prefs().SetInt("hookFree", 1);
+        engine_->Require<Screen>().SetSize(kW, kH);
+        engine_->LoadSceneNow("GameScene");
+        testing_support::RunFrames(*engine_, 5);
     }
-    WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    o.width = kW;
-    o.height = kH;
-    Window window(o);
-    Renderer renderer;
-    OffscreenTarget target(kW, kH);
+    std::vector<std::uint8_t> Draw(const FrameView& f) {
+        target_->Bind();
+        renderer_->Render(f, kW, kH);
+        return Renderer::ReadPixels(kW, kH);
+    }
+    // The frame as the game collects it, without the interface, the noise and
+    // the corners' darkening (they would pass for texture or shadow).
+    FrameView Collect() {
+        FrameView frame = CollectFrame(*engine_);
+        frame.ui.clear();
+        frame.look.grain = 0.0f;
+        frame.look.vignette = 0.0f;
+        return frame;
+    }
+    Vec3 WorldPosition(const std::string& path) {
+        SceneObject* o = testing_support::FindPath(*engine_, path);
+        EXPECT_TRUE(o) << path;
+        return o ? o->transform().position() : Vec3(0.0f);
+    }
 
-    auto engine = testing_support::MakeEngine();
-    engine->prefs().SetInt("Intro", 1);
-    engine->prefs().SetInt("hookFree", 1);
-    engine->Require<Screen>().SetSize(kW, kH);
-    engine->LoadSceneNow("GameScene");
-    testing_support::RunFrames(*engine, 5);
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<OffscreenTarget> target_;
+    std::unique_ptr<Engine> engine_;
+};
 
-    FrameView frame = CollectFrame(*engine);
+TEST_F(GameSceneLook, TheCellsStoneWallShowsItsTextureAndNotOneFlatColour) {
+    FrameView frame = Collect();
     ASSERT_TRUE(frame.hasCamera);
     int textured = 0;
     for (const MeshDraw& m : frame.meshes) {
@@ -99,22 +132,14 @@ TEST(GameSceneLook, TheCellsStoneWallShowsItsTextureAndNotOneFlatColour) {
     frame.camera.position = {-5.6f, 1.6f, -3.4f};
     frame.camera.rotation = glm::angleAxis(50.0f * kDegToRad, Vec3(0, 1, 0)) *
                             glm::angleAxis(8.0f * kDegToRad, Vec3(1, 0, 0));
-    frame.ui.clear();
-    frame.look.grain = 0.0f; // noise and the corners' darkening would pass for texture
-    frame.look.vignette = 0.0f;
     const Region wall{kW * 86 / 100, kH * 58 / 100, kW * 96 / 100, kH * 74 / 100};
 
-    auto draw = [&](const FrameView& f) {
-        target.Bind();
-        renderer.Render(f, kW, kH);
-        return Renderer::ReadPixels(kW, kH);
-    };
-    std::vector<std::uint8_t> withTexture = draw(frame);
+    std::vector<std::uint8_t> withTexture = Draw(frame);
     FrameView plain = frame;
     for (MeshDraw& m : plain.meshes) {
         m.texture = nullptr;
     }
-    std::vector<std::uint8_t> without = draw(plain);
+    std::vector<std::uint8_t> without = Draw(plain);
     if (const char* dump = std::getenv("LOOK_TEST_DUMP")) {
         WritePng(std::string(dump) + "/textured.png", kW, kH, withTexture, true);
         WritePng(std::string(dump) + "/plain.png", kW, kH, without, true);
@@ -127,6 +152,81 @@ TEST(GameSceneLook, TheCellsStoneWallShowsItsTextureAndNotOneFlatColour) {
     EXPECT_GT(texturedSpread, 7.0) << "the stone wall renders as one flat colour";
     EXPECT_GT(texturedSpread, plainSpread * 2.0)
         << "the detail is not the texture's (plain " << plainSpread << ", textured " << texturedSpread << ")";
+}
+
+// Where the lamp's light through `point` meets the floor (y = 0).
+Vec3 OnTheFloor(Vec3 lamp, Vec3 point) {
+    return lamp + (point - lamp) * (lamp.y / (lamp.y - point.y));
+}
+
+TEST_F(GameSceneLook, TheEnemyAndTheBarsCastShadowsFromTheMainLamps) {
+    SceneObject* enemy = engine_->FindWithTag("Enemy");
+    ASSERT_TRUE(enemy);
+    const Vec3 hallLamp = WorldPosition("Lights/HallLampA");
+    enemy->transform().SetPosition(Vec3(hallLamp.x, 0.0f, hallLamp.z + 0.8f));
+    const Vec3 feet = enemy->transform().position();
+    const Vec3 bar = WorldPosition("Escape/Cell/CellWindow/Bar3");
+    const Vec3 nextBar = WorldPosition("Escape/Cell/CellWindow/Bar4");
+
+    // The shadow is looked for along the floor where the lamp's light through
+    // a segment inside the caster lands (several points, so that the
+    // flagstones' joints do not decide), and beside it, where the light
+    // through a segment in the open lands.
+    struct Case {
+        const char* name;
+        const char* lamp;
+        Vec3 casterFrom, casterTo;
+        Vec3 gapFrom, gapTo;
+        Vec3 viewFrom; // the camera, from the middle of the shadow
+    };
+    const Case cases[] = {
+        {"enemy", "Lights/HallLampA", feet + Vec3(0, 1.1f, 0), feet + Vec3(0, 1.5f, 0), feet + Vec3(-0.8f, 1.1f, 0),
+         feet + Vec3(-0.8f, 1.5f, 0), {1.8f, 1.6f, 0.0f}},
+        {"bar", "Lights/CellLamp", Vec3(bar.x, 0.8f, bar.z), Vec3(bar.x, 1.3f, bar.z),
+         Vec3((bar.x + nextBar.x) * 0.5f, 0.8f, bar.z), Vec3((bar.x + nextBar.x) * 0.5f, 1.3f, bar.z),
+         {1.7f, 1.6f, 0.55f}},
+    };
+    for (const Case& c : cases) {
+        FrameView frame = Collect();
+        // Only the case's lamp, so that the shadow is its shadow alone.
+        const Vec3 lampAt = WorldPosition(c.lamp);
+        std::erase_if(frame.lights, [&](const LightDraw& l) { return glm::length(l.position - lampAt) > 1e-3f; });
+        ASSERT_EQ(frame.lights.size(), 1u) << c.name;
+        ASSERT_TRUE(frame.lights[0].shadows) << c.name << ": the lamp casts shadows";
+        const Vec3 middle = OnTheFloor(lampAt, (c.casterFrom + c.casterTo) * 0.5f);
+        frame.camera.position = middle + c.viewFrom;
+        frame.camera.rotation = LookRotation(middle - frame.camera.position);
+        // Mean brightness of a few pixels around each floor point under a segment.
+        auto along = [&](const std::vector<std::uint8_t>& pixels, Vec3 from, Vec3 to) {
+            double sum = 0.0;
+            for (int i = 0; i < 5; ++i) {
+                Vec3 floor = OnTheFloor(lampAt, glm::mix(from, to, static_cast<float>(i) / 4.0f));
+                Vec3 p = ProjectToScreen(frame.camera, floor, kW, kH);
+                int x = std::clamp(static_cast<int>(p.x), 2, kW - 3);
+                int y = std::clamp(static_cast<int>(p.y), 2, kH - 3);
+                sum += Mean(pixels, Region{x - 2, y - 2, x + 3, y + 3});
+            }
+            return sum / 5.0;
+        };
+        std::vector<std::uint8_t> shaded = Draw(frame);
+        FrameView plain = frame;
+        plain.look.shadows = false;
+        std::vector<std::uint8_t> unshaded = Draw(plain);
+        if (const char* dump = std::getenv("LOOK_TEST_DUMP")) {
+            WritePng(std::string(dump) + "/shadow-" + c.name + ".png", kW, kH, shaded, true);
+            WritePng(std::string(dump) + "/shadow-" + c.name + "-off.png", kW, kH, unshaded, true);
+        }
+        double inShadow = along(shaded, c.casterFrom, c.casterTo);
+        double withoutShadows = along(unshaded, c.casterFrom, c.casterTo);
+        double beside = along(shaded, c.gapFrom, c.gapTo);
+        double besideWithout = along(unshaded, c.gapFrom, c.gapTo);
+        RecordProperty(c.name, std::to_string(inShadow) + " (without shadows " + std::to_string(withoutShadows) +
+                                   "), beside " + std::to_string(beside) + " (" + std::to_string(besideWithout) + ")");
+        EXPECT_GT(withoutShadows, 5.0) << c.name << ": the lamp lights the floor there";
+        EXPECT_LT(inShadow, withoutShadows * 0.5) << c.name << ": its shadow is missing";
+        EXPECT_GT(besideWithout, 5.0) << c.name << ": the lamp lights the floor beside";
+        EXPECT_GT(beside, besideWithout * 0.85) << c.name << ": the floor beside the shadow is darkened too";
+    }
 }
 
 } // namespace

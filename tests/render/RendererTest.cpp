@@ -1,10 +1,11 @@
 // The renderer on hand-made frames, drawn by Mesa's software renderer under
 // Xvfb and read back: where things land, how lights, fog, the overlay and
-// see-through materials change the pixels, and that labels are drawn with
-// the system font and with the built-in fallback.
+// see-through materials change the pixels, how a lamp's shadows fall, and
+// that labels are drawn with the system font and with the built-in fallback.
 
 #include "platform/render/Renderer.h"
 #include "platform/graphics/Mesh.h"
+#include "platform/render/SceneView.h"
 #include "platform/window/Window.h"
 #include "tests/render/WindowedTest.h"
 
@@ -152,6 +153,106 @@ TEST_F(RendererTest, LightsBrightenOnlyWhatTheyReach) {
         EXPECT_GT(Centre().sum(), previous) << "intensity " << intensity;
         previous = Centre().sum();
     }
+}
+
+// A lamp 3 units above a floor, a box hanging 1 unit over the floor under
+// it, seen from the side and above. Brightness (r + g + b, averaged over a
+// few pixels) where world points land on the screen.
+class ShadowTest : public RendererTest {
+protected:
+    static FrameView LampOverBox(Vec3 box, bool boxCasts = true) {
+        FrameView f;
+        f.hasCamera = true;
+        f.camera.position = {0.0f, 3.0f, -3.2f};
+        f.camera.rotation = LookRotation(Vec3(0.0f, 0.0f, 0.2f) - f.camera.position);
+        f.camera.background = {0.0f, 0.0f, 0.0f, 1.0f};
+        f.look.ambient = {0.05f, 0.05f, 0.05f, 1.0f};
+        f.look.shadows = true;
+        Color grey{0.7f, 0.7f, 0.7f, 1.0f};
+        f.meshes.push_back({&Box(), Compose({0, -0.1f, 0}, Identity(), Vec3(8.0f, 0.2f, 8.0f)), grey, {}});
+        MeshDraw hung{&Box(), Compose(box, Identity(), Vec3(0.6f)), grey, {}};
+        hung.castShadows = boxCasts;
+        f.meshes.push_back(hung);
+        LightDraw lamp;
+        lamp.position = {0.0f, 3.0f, 0.0f};
+        lamp.range = 9.0f;
+        lamp.intensity = 3.0f;
+        lamp.shadows = true;
+        f.lights.push_back(lamp);
+        return f;
+    }
+    int BrightnessAt(const FrameView& f, Vec3 world) const {
+        Vec3 s = ProjectToScreen(f.camera, world, kW, kH);
+        int sum = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                sum += At(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy).sum();
+            }
+        }
+        return sum / 25;
+    }
+};
+
+TEST_F(ShadowTest, ABoxUnderALampShadowsTheFloorBelowItAndFollowsTheBox) {
+    // Where the box's shadow falls from under the lamp, and from 1.6 aside
+    // (the lamp is 3 above the floor, the box 1: its shadow lands 1.5 times
+    // as far out).
+    const Vec3 underLamp{0.0f, 0.0f, 0.0f};
+    const Vec3 aside{2.4f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        Vec3 box;
+        bool boxCasts;
+        bool lampCasts;
+        bool underLampDark;
+        bool asideDark;
+    };
+    // One renderer for all rows, in this order: a box that moves or stops
+    // casting must not leave its old shadow in the lamp's cached maps.
+    const Case cases[] = {
+        {"box under the lamp", {0, 1, 0}, true, true, true, false},
+        {"the box moved aside", {1.6f, 1, 0}, true, true, false, true},
+        {"back under the lamp", {0, 1, 0}, true, true, true, false},
+        {"a box that casts no shadow", {0, 1, 0}, false, true, false, false},
+        {"a lamp that casts no shadow", {0, 1, 0}, true, false, false, false},
+    };
+    FrameView unshadowed = LampOverBox({0, 1, 0});
+    unshadowed.look.shadows = false;
+    Draw(unshadowed);
+    const int litUnder = BrightnessAt(unshadowed, underLamp);
+    const int litAside = BrightnessAt(unshadowed, aside);
+    ASSERT_GT(litUnder, 150) << "the lamp lights the floor";
+    for (const Case& c : cases) {
+        FrameView f = LampOverBox(c.box, c.boxCasts);
+        f.lights[0].shadows = c.lampCasts;
+        Draw(f);
+        int under = BrightnessAt(f, underLamp);
+        int side = BrightnessAt(f, aside);
+        if (c.underLampDark) {
+            EXPECT_LT(under, litUnder / 3) << c.name << ": the floor under the box is in its shadow";
+        } else {
+            EXPECT_GT(under, litUnder * 9 / 10) << c.name << ": the floor under the lamp is lit";
+        }
+        if (c.asideDark) {
+            EXPECT_LT(side, litAside / 3) << c.name << ": the floor beyond the box is in its shadow";
+        } else {
+            EXPECT_GT(side, litAside * 9 / 10) << c.name << ": the floor aside is lit (no acne, no stale shadow)";
+        }
+        EXPECT_EQ(renderer_->lastShadowLights(), c.lampCasts ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(ShadowTest, TheLitTopOfTheCasterIsNotShadowedByItself) {
+    // The box's top faces the lamp: with shadows it is as bright as without.
+    const Vec3 top{0.0f, 1.3f, -0.15f};
+    FrameView plain = LampOverBox({0, 1, 0});
+    plain.look.shadows = false;
+    Draw(plain);
+    int lit = BrightnessAt(plain, top);
+    FrameView f = LampOverBox({0, 1, 0});
+    Draw(f);
+    EXPECT_GT(BrightnessAt(f, top), lit * 9 / 10);
+    EXPECT_GT(lit, 150);
 }
 
 TEST_F(RendererTest, FogOverlayAndSeeThroughMaterialsChangeThePixels) {

@@ -76,7 +76,7 @@ platform::Quat Look(float yaw, float pitch) {
 int Usage() {
     std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
                "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
-               "                            [--no-depth-prepass] [--data-dir DIR]\n",
+               "                            [--no-depth-prepass] [--no-shadows] [--data-dir DIR]\n",
                stderr);
     return 2;
 }
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     std::string shots;
     bool clearOnly = false;
     bool prepass = true;
+    bool shadows = true;
     int perLeg = 90;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
             clearOnly = true;
         } else if (a == "--no-depth-prepass") {
             prepass = false;
+        } else if (a == "--no-shadows") {
+            shadows = false;
         } else if (a == "--data-dir") {
             options.dataDir = next();
         } else {
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
     Clock::time_point last = Clock::now();
     double engineMs = 0.0;
     double drawnMeshes = 0.0;
+    double shadowRedraws = 0.0;
     long frames = 0;
     const int w = window.width();
     const int h = window.height();
@@ -182,8 +186,10 @@ int main(int argc, char** argv) {
                     FaceTheEnemy(*engine, frame.camera.position, frame.camera.rotation);
                 }
                 frame.ui.clear();
+                frame.look.shadows = frame.look.shadows && shadows;
                 renderer.Render(frame, w, h);
                 drawnMeshes += renderer.lastDrawCount();
+                shadowRedraws += renderer.lastShadowRedraws();
                 if (!shots.empty() && f == perLeg / 4) {
                     std::vector<std::uint8_t> pixels = platform::Renderer::ReadPixels(w, h);
                     std::string file = shots + "/" + from.name + ".png";
@@ -204,8 +210,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!clearOnly && frames > 0) {
-        std::fprintf(stderr, "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame\n",
-                     frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames));
+        std::fprintf(stderr,
+                     "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame, "
+                     "%.2f shadow cube faces drawn again a frame\n",
+                     frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames),
+                     shadowRedraws / static_cast<double>(frames));
     }
     return 0;
 }

@@ -1,0 +1,92 @@
+#pragma once
+// Shadows of the main lamps. Each frame the few lamps that cast shadows and
+// are nearest the view (at most SceneLook::shadowLights) each get a cube of
+// six depth maps seen from the lamp, drawn from every mesh that blocks light
+// within the lamp's range. The mesh shader compares a fragment's distance to
+// the lamp with the cube's and filters the comparison (the sampler's own 2x2
+// filter, and four taps spread by the softness), so the bars and the enemy
+// lay soft-edged shadows on the floor and the walls.
+//
+// A face of a cube is only drawn again when something it sees moved (the
+// signature of its casters' poses changes): a lamp over still bars costs
+// nothing after the first frame, and the enemy walking under a lamp redraws
+// only the faces he is seen in.
+// Directional lights cast no shadows here (the level has none that need it).
+
+#include "platform/render/FrameView.h"
+#include "platform/render/GlProgram.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+/// A mesh that may block a lamp's light: its GPU triangles and world bounds.
+struct ShadowCaster {
+    Mat4 model{1.0f};
+    GLuint vao = 0;
+    GLsizei indexCount = 0;
+    Vec3 centre{0.0f};
+    float radius = 0.0f;
+};
+
+class ShadowMaps {
+public:
+    static constexpr int kMaxLights = 4;
+    /// The texture units the cubes are bound to: kFirstUnit and the next ones.
+    static constexpr int kFirstUnit = 1;
+    /// How close to a lamp its maps start (world units).
+    static constexpr float kNear = 0.05f;
+
+    /// Needs a current OpenGL 3.3 core context.
+    ShadowMaps();
+    ~ShadowMaps();
+    ShadowMaps(const ShadowMaps&) = delete;
+    ShadowMaps& operator=(const ShadowMaps&) = delete;
+
+    /// Chooses this frame's shadow lamps among `frame.lights` (nearest the
+    /// camera first, those whose reach the view can see) and draws the cubes
+    /// that changed. Binds its own framebuffer and viewport: the caller
+    /// binds its target again afterwards.
+    void Render(const FrameView& frame, const std::array<Vec4, 6>& viewPlanes,
+                const std::vector<ShadowCaster>& casters);
+    /// Turns the shadows off for the frame (the scene has none).
+    void Clear();
+    /// Every cube is drawn again at its next use (the meshes were dropped).
+    void Forget();
+
+    /// The slot of one of this frame's lights (an element of frame.lights),
+    /// -1 when it casts no shadow this frame.
+    int SlotOf(const LightDraw* light) const;
+    /// Binds the cubes to their units and sets `program`'s shadow uniforms
+    /// (uShadowMap0..3, uShadowParams, uShadowStrength).
+    void Bind(GlProgram& program, const SceneLook& look) const;
+
+    /// Cube faces drawn again by the last Render (the others were still valid).
+    int lastRedrawn() const { return lastRedrawn_; }
+    /// Lamps casting shadows in the last Render.
+    int lastActive() const;
+
+private:
+    struct Slot {
+        GLuint cube = 0;
+        int resolution = 0;
+        const LightDraw* light = nullptr; // this frame's light, or null
+        Vec3 position{0.0f};
+        float range = 0.0f;
+        std::array<std::uint64_t, 6> signature{}; // what each face was last drawn from
+        bool drawn = false;
+    };
+    void Allocate(Slot& slot, int resolution);
+    /// Draws the faces whose casters moved; how many it drew.
+    int DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& casters);
+
+    GlProgram program_;
+    GLuint framebuffer_ = 0;
+    GLuint emptyCube_ = 0; // bound to the units of unused slots
+    std::array<Slot, kMaxLights> slots_{};
+    int lastRedrawn_ = 0;
+};
+
+} // namespace platform
