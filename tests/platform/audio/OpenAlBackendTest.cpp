@@ -127,3 +127,20 @@ TEST(OpenAlOutput, ALoopGoesRoundUntilItIsToldToStopAndSetTimeMovesIt) {
     EXPECT_LT(rest, 1.0);
     w.wave.Close(*w.engine);
 }
+
+TEST(OpenAlOutput, HrtfForHeadphonesIsTurnedOnAndOffAndKeepsTheSides) {
+    OutputWorld w;
+    auto& listener = w.engine->Require<AudioListener>();
+    listener.SetHrtf(Hrtf::On);
+    w.wave.Open(*w.engine);
+    EXPECT_TRUE(listener.hrtfActive()) << "the library's HRTF tables (libopenal-data) are installed";
+    w.source->transform().SetPosition({-2, 0, 0});
+    w.source->Play();
+    w.PlayToTheEnd();
+    auto [left, right] = WaveOutput::Peaks(w.wave.Close(*w.engine));
+    EXPECT_GT(left, right * 1.5f) << "a sound on the left is still on the left";
+    w.wave.Open(*w.engine);
+    listener.SetHrtf(Hrtf::Off);
+    EXPECT_FALSE(listener.hrtfActive()) << "turned off while open";
+    w.wave.Close(*w.engine);
+}
