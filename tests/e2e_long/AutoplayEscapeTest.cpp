@@ -1,0 +1,123 @@
+// The escape bot (unhooked --autoplay) plays the real GameScene through the
+// player's inputs: from a fresh data folder and from a restart at each
+// checkpoint. Each run is one process of minutes of game time (seconds of
+// real time in a release build); the test label "long" keeps them out of
+// the sanitizer build's run.
+//
+// The level does not yet carry the whole escape for the bot: where it is
+// blocked, it must say so (stuck at step K, with the reason). The table
+// below holds what each start reaches today; a change that takes a
+// checkpoint away from the bot fails here, and one that lets it further
+// passes (raise the table).
+
+#include "tests/support/AutoplayRuns.h"
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+using nlohmann::json;
+using testing_support::Autoplay;
+using testing_support::GameRun;
+using testing_support::kCheckpoints;
+using testing_support::Recorded;
+using testing_support::RouteOrder;
+using testing_support::WriteProgress;
+
+// The game time an escape may take at most.
+constexpr double kEscapeLimit = 15 * 60.0;
+
+// Checks one escape run: its checkpoints follow the route's order after the
+// start, at least `reach` of them are recorded, and a run that does not
+// escape says where and why it stopped.
+void CheckEscape(const GameRun& r, int startAfter, std::size_t reach, bool mustEscape) {
+    ASSERT_TRUE(r.report.is_object()) << r.out;
+    const json& bot = r.report["autoplay"];
+    std::vector<std::string> order = RouteOrder();
+    std::vector<std::string> recorded = Recorded(bot);
+    std::size_t from = static_cast<std::size_t>(startAfter + 1);
+    ASSERT_LE(from + recorded.size(), order.size() + 0) << bot.dump(2);
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(recorded[i], order[from + i]) << "checkpoint " << i << " out of order: " << bot.dump(2);
+    }
+    EXPECT_GE(recorded.size(), reach) << bot.dump(2);
+    std::string state = bot["state"];
+    if (mustEscape) {
+        EXPECT_EQ(state, "escaped") << bot.dump(2);
+    }
+    if (state == "escaped") {
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(from + recorded.size(), order.size()) << "escaped without every checkpoint: " << bot.dump(2);
+        EXPECT_LE(bot["gameTime"].get<double>(), kEscapeLimit);
+        EXPECT_EQ(r.report["scene"], "GameScene");
+    } else {
+        EXPECT_EQ(r.code, 1);
+        if (state == "stuck") {
+            EXPECT_GE(bot["stuck"]["step"].get<int>(), 1);
+            EXPECT_FALSE(bot["stuck"]["reason"].get<std::string>().empty()) << bot.dump(2);
+        } else {
+            EXPECT_EQ(state, "caught") << bot.dump(2);
+            EXPECT_FALSE(bot["catches"].empty());
+        }
+    }
+}
+
+TEST(AutoplayEscape, FromAFreshDataFolder) {
+    testing_support::TempDir data;
+    GameRun r = Autoplay(data.path());
+    const json& bot = r.report["autoplay"];
+    // Today the bot gets off the hook, disguises the body, digs into the
+    // storeroom, takes the wood file and the screwdriver, saws into the hall
+    // and takes the shovel from its box; at the wall cage, on the enemy's way,
+    // it finds no gap in the round to work in.
+    CheckEscape(r, -1, 7, false);
+    ASSERT_FALSE(Recorded(bot).empty());
+    EXPECT_EQ(Recorded(bot)[0], "hookFree");
+    EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
+}
+
+struct Restart {
+    const char* at;     // the last checkpoint the data folder holds
+    std::size_t reach;  // how many of the later checkpoints the bot records today
+    bool escapes;       // whether it reaches the win screen today
+};
+
+class AutoplayRestart : public testing::TestWithParam<Restart> {};
+
+TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
+    const Restart& c = GetParam();
+    int at = -1;
+    for (std::size_t i = 0; i < kCheckpoints.size(); ++i) {
+        if (std::string(kCheckpoints[i]) == c.at) {
+            at = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(at, 0);
+    std::vector<std::string> order = RouteOrder();
+    int inRoute = static_cast<int>(std::find(order.begin(), order.end(), c.at) - order.begin());
+    std::vector<std::string> stored(order.begin(), order.begin() + inRoute + 1);
+    testing_support::TempDir data;
+    WriteProgress(data.path(), stored);
+    GameRun r = Autoplay(data.path());
+    CheckEscape(r, inRoute, c.reach, c.escapes);
+}
+
+// What each restart reaches in today's level: the bot keeps out of the
+// enemy's sight, and gives up hidden where the round leaves it no gap (the
+// wall cage and the soft floor behind it lie on the enemy's way).
+INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
+                         testing::Values(Restart{"hookFree", 6, false}, Restart{"coverBody", 6, false},
+                                         Restart{"diggedWall", 4, false}, Restart{"getWoodFile", 3, false},
+                                         Restart{"screwDriver", 2, false}, Restart{"sawedDoor", 1, false},
+                                         Restart{"getShovel", 1, false}, Restart{"screwCage", 1, false},
+                                         Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
+                                         Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
+                                         Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
+                                         Restart{"boltDroped", 0, false}),
+                         [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
+
+} // namespace
