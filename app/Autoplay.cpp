@@ -699,13 +699,21 @@ bool Autoplay::EscapeFrom(Vec2 from, float after) {
     if (hideouts_.empty()) {
         return true;
     }
+    // Asked every frame; the answer holds until the next observation of the enemy.
+    long long key = (static_cast<long long>(std::lround(from.x * 4.0f) + 100000) << 40) |
+                    (static_cast<long long>(std::lround(from.y * 4.0f) + 100000) << 16) |
+                    static_cast<long long>(std::lround(after * 2.0f) + 1000);
+    if (auto it = escapes_.find(key); it != escapes_.end()) {
+        return it->second;
+    }
+    bool& found = escapes_[key];
+    found = false;
     std::vector<std::pair<float, Vec2>> near;
     for (const Vec2& h : hideouts_) {
         near.push_back({glm::length(h - from), h});
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Vec2> planned = plannedPath_;
-    bool found = false;
     int tried = 0;
     for (std::size_t i = 0; i < near.size() && tried < 2 && !found; ++i) {
         Vec2 h = near[i].second;
@@ -832,6 +840,7 @@ void Autoplay::ForecastEnemy() {
         return;
     }
     forecastAge_ = 0.0;
+    escapes_.clear();
     if (outcome_.checkpoints.size() != forecastCheckpoints_) {
         // The level opened up somewhere: its views are new.
         forecastCheckpoints_ = outcome_.checkpoints.size();

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -225,6 +226,7 @@ private:
     float workTime_ = 2.0f;
     std::optional<platform::Vec2> hideout_;
     std::vector<platform::Vec2> hideouts_; // the route's, less those by the enemy's waypoints
+    std::unordered_map<long long, bool> escapes_; // EscapeFrom's answers since the last observation
     double hideoutAge_ = 0.0;
     bool trace_ = false; // UNHOOKED_AUTOPLAY_TRACE: a line a second on standard error
     int traceEvery_ = 60; // UNHOOKED_AUTOPLAY_TRACE=N (above 1): a line every N frames
