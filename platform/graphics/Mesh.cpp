@@ -167,6 +167,68 @@ Mesh Lathe(const std::vector<Vec2>& profile, int segments, char axis) {
     return m;
 }
 
+Mesh RoundedBox(Vec3 size, float radius, int segments) {
+    // Each face is a grid whose points are pushed out of the inner box (the
+    // box shrunk by the radius) to the radius: flat in the middle, a quarter
+    // round at the edges, with n rows of the grid on each round.
+    Mesh m;
+    Vec3 half = size * 0.5f;
+    float r = std::clamp(radius, 0.0f, std::min({half.x, half.y, half.z}));
+    Vec3 inner = half - Vec3(r);
+    int n = std::max(segments, 1);
+    // Steps of a quarter round, 0 to 1.
+    std::vector<float> steps;
+    for (int i = 0; i <= n; ++i) {
+        steps.push_back(static_cast<float>(i) / static_cast<float>(n));
+    }
+    struct FaceAxes {
+        Vec3 n, u, v;
+    };
+    const FaceAxes faces[6] = {
+        {axis::right, Vec3(0, 0, -1), axis::up},  {-axis::right, axis::forward, axis::up},
+        {axis::up, axis::right, Vec3(0, 0, -1)},  {-axis::up, axis::right, axis::forward},
+        {axis::forward, axis::right, axis::up},   {-axis::forward, -axis::right, axis::up},
+    };
+    // Positions along one axis of a face: the round's steps on each side of the flat middle.
+    auto line = [&](float extent, float flat) {
+        std::vector<float> out;
+        for (int i = n; i >= 0; --i) {
+            out.push_back(-flat - (extent - flat) * std::sin(0.5f * kPi * steps[static_cast<std::size_t>(i)]));
+        }
+        for (int i = 0; i <= n; ++i) {
+            out.push_back(flat + (extent - flat) * std::sin(0.5f * kPi * steps[static_cast<std::size_t>(i)]));
+        }
+        return out;
+    };
+    for (const FaceAxes& f : faces) {
+        auto extentOf = [&](Vec3 a) { return std::abs(glm::dot(a, half)); };
+        auto flatOf = [&](Vec3 a) { return std::abs(glm::dot(a, inner)); };
+        std::vector<float> us = line(extentOf(f.u), flatOf(f.u));
+        std::vector<float> vs = line(extentOf(f.v), flatOf(f.v));
+        std::uint32_t base = VertexCount(m);
+        float depth = extentOf(f.n);
+        for (float v : vs) {
+            for (float u : us) {
+                Vec3 p = f.n * depth + f.u * u + f.v * v;
+                Vec3 q = glm::clamp(p, -inner, inner);
+                Vec3 out = NormalizedOrZero(p - q);
+                if (out == Vec3(0.0f)) {
+                    out = f.n;
+                }
+                AddVertex(m, q + out * r, out);
+            }
+        }
+        auto row = static_cast<std::uint32_t>(us.size());
+        for (std::uint32_t j = 0; j + 1 < vs.size(); ++j) {
+            for (std::uint32_t i = 0; i + 1 < row; ++i) {
+                std::uint32_t a = base + j * row + i;
+                AddQuad(m, a, a + 1, a + 1 + row, a + row);
+            }
+        }
+    }
+    return m;
+}
+
 Mesh Capsule(int segments, int capRings) {
     Mesh m;
     // Bottom half-sphere (centre y = -0.5), then the top one (centre +0.5);
@@ -240,6 +302,19 @@ void ComputeNormals(Mesh& m) {
 
 namespace {
 
+// "segments" of a mesh from parameters: `fallback` when missing, else a
+// whole number from `lo` to `hi`.
+int ReadSegments(const nlohmann::json& data, int fallback, int lo, int hi, const std::string& where) {
+    if (!data.contains("segments")) {
+        return fallback;
+    }
+    const auto& v = data["segments"];
+    if (!v.is_number_integer() || v.get<int>() < lo || v.get<int>() > hi) {
+        MeshFail(where, "segments: expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return v.get<int>();
+}
+
 // A lathe from a content file: "lathe" the profile as [radius, height]
 // points from one end to the other, "segments" around, "axis" y, z or x.
 Mesh LatheFromJson(const nlohmann::json& data, const std::string& where) {
@@ -255,14 +330,7 @@ Mesh LatheFromJson(const nlohmann::json& data, const std::string& where) {
         }
         profile.emplace_back(p[0].get<float>(), p[1].get<float>());
     }
-    int segments = 24;
-    if (data.contains("segments")) {
-        const auto& v = data["segments"];
-        if (!v.is_number_integer() || v.get<int>() < 3 || v.get<int>() > 256) {
-            MeshFail(where, "segments: expected a whole number from 3 to 256");
-        }
-        segments = v.get<int>();
-    }
+    int segments = ReadSegments(data, 24, 3, 256, where);
     char axis = 'y';
     if (data.contains("axis")) {
         const auto& v = data["axis"];
@@ -274,6 +342,25 @@ Mesh LatheFromJson(const nlohmann::json& data, const std::string& where) {
     return meshes::Lathe(profile, segments, axis);
 }
 
+// A rounded box from a content file: "roundedBox" its size [x, y, z] in
+// world units, "radius" of its edges, "segments" steps a quarter round.
+Mesh RoundedBoxFromJson(const nlohmann::json& data, const std::string& where) {
+    Vec3 size = ReadVec3(data["roundedBox"], where, "roundedBox");
+    if (size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f) {
+        MeshFail(where, "roundedBox: expected a size above 0 on every axis");
+    }
+    float radius = 0.0f;
+    if (data.contains("radius")) {
+        const auto& v = data["radius"];
+        if (!v.is_number() || v.get<float>() < 0.0f || v.get<float>() > 0.5f * std::min({size.x, size.y, size.z})) {
+            MeshFail(where, "radius: expected a number from 0 to half the smallest side");
+        }
+        radius = v.get<float>();
+    }
+    int segments = ReadSegments(data, 3, 1, 32, where);
+    return meshes::RoundedBox(size, radius, segments);
+}
+
 } // namespace
 
 Mesh MeshFromJson(const nlohmann::json& data, const std::string& where) {
@@ -282,6 +369,9 @@ Mesh MeshFromJson(const nlohmann::json& data, const std::string& where) {
     }
     if (data.contains("lathe")) {
         return LatheFromJson(data, where);
+    }
+    if (data.contains("roundedBox")) {
+        return RoundedBoxFromJson(data, where);
     }
     if (!data.contains("positions")) {
         MeshFail(where, "missing \"positions\"");

@@ -18,6 +18,8 @@
 //     "triangles": [[a, b, c], ...] }         or "indices": [a, b, c, ...]
 // or a mesh made from parameters, a lathe:
 //   { "lathe": [[radius, height], ...], "segments": 24, "axis": "y" }
+// or a box with rounded edges and corners, in world units:
+//   { "roundedBox": [x, y, z], "radius": 0.05, "segments": 3 }
 // Triangles wind counter-clockwise seen from the side they face.
 
 #include "platform/math/Math.h"
@@ -60,6 +62,10 @@ Mesh Capsule(int segments = 24, int capRings = 8);
 /// 'x'); a profile whose ends have radius 0 is closed, one whose first and
 /// last points meet is a ring.
 Mesh Lathe(const std::vector<Vec2>& profile, int segments = 24, char axis = 'y');
+/// A box of `size`, centred on the origin, whose edges and corners are
+/// rounded with `radius` (at most half the smallest side) in `segments`
+/// steps a quarter turn: a mattress, a pillow, a sack of dirt.
+Mesh RoundedBox(Vec3 size, float radius, int segments = 3);
 } // namespace meshes
 
 /// Builds a mesh from a content file's JSON. Throws ContentError naming

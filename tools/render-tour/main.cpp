@@ -42,10 +42,12 @@ struct Stop {
     float pitch;
 };
 
-// Through the level of GameScene: the cell, the store, the hall (with the
-// enemy on its round), the exit corridor, back into the hall, and the enemy.
+// Through the level of GameScene: the cell and its bed, the store, the hall
+// (with the enemy on its round), the exit corridor, back into the hall, and
+// the enemy.
 const std::vector<Stop> kRoute = {
     {"cell", {-5.6f, 1.6f, -3.4f}, 50.0f, 8.0f},
+    {"cell-bed", {-4.6f, 1.6f, -1.2f}, -135.0f, 28.0f},
     {"store", {0.2f, 1.6f, -3.4f}, 60.0f, 8.0f},
     {"hall", {-5.5f, 1.6f, 3.0f}, 45.0f, 5.0f},
     {"hall-east", {5.5f, 1.6f, 3.5f}, -30.0f, 5.0f},

@@ -179,4 +179,53 @@ TEST(MeshLathe, TheKeysBowIsAContentLatheAndABrokenLatheNamesTheFileAndField) {
     }
 }
 
+// Rounded boxes from parameters: the mattress, the pillow, the bed's frame.
+TEST(MeshRoundedBox, HasItsSizeRoundedEdgesAndOutwardFacesAndABrokenOneNamesTheField) {
+    using namespace platform;
+    const Vec3 size{0.9f, 0.16f, 1.9f};
+    Mesh m = meshes::RoundedBox(size, 0.07f, 3);
+    MeshBounds b = BoundsOf(m);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(b.size()[i], size[i], 1e-4f) << "axis " << i;
+    }
+    ASSERT_EQ(m.positions.size(), m.normals.size());
+    // Every point lies at the radius from the inner box (the box shrunk by
+    // the radius), with its normal pointing away from it: flat faces, and
+    // edges and corners that round over.
+    const Vec3 inner = size * 0.5f - Vec3(0.07f);
+    int onEdges = 0;
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        Vec3 out = m.positions[i] - glm::clamp(m.positions[i], -inner, inner);
+        EXPECT_NEAR(glm::length(out), 0.07f, 1e-4f) << "point " << i;
+        EXPECT_GT(glm::dot(m.normals[i], out), 0.069f) << "point " << i;
+        Vec3 a = glm::abs(out);
+        onEdges += (a.x > 1e-3f) + (a.y > 1e-3f) + (a.z > 1e-3f) >= 2 ? 1 : 0;
+    }
+    EXPECT_GT(onEdges, 50) << "the edges round over";
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        Vec3 pa = m.positions[m.indices[t]], pb = m.positions[m.indices[t + 1]], pc = m.positions[m.indices[t + 2]];
+        Vec3 face = glm::cross(pb - pa, pc - pa);
+        if (glm::length(face) > 1e-9f) {
+            EXPECT_GT(glm::dot(face, pa + pb + pc), 0.0f) << "triangle " << t / 3 << " winds inward";
+        }
+    }
+    MeshLibrary library(UNHOOKED_CONTENT_DIR);
+    for (const char* name : {"Mattress", "Pillow", "BedPost", "BedRail", "BedBoard", "Sack", "BodyWrapped"}) {
+        EXPECT_NE(library.Find(name), nullptr) << name;
+    }
+    for (auto [json, field] : {std::pair{R"({"roundedBox": [1, 0, 1]})", "roundedBox"},
+                               std::pair{R"({"roundedBox": [1, 1, 1], "radius": 0.6})", "radius"},
+                               std::pair{R"({"roundedBox": [1, 1, 1], "segments": 0})", "segments"},
+                               std::pair{R"({"roundedBox": [1, 1]})", "roundedBox"}}) {
+        try {
+            MeshFromJson(nlohmann::json::parse(json), "meshes/Bad.json");
+            ADD_FAILURE() << json << " was accepted";
+        } catch (const ContentError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("meshes/Bad.json"), std::string::npos) << what;
+            EXPECT_NE(what.find(field), std::string::npos) << what;
+        }
+    }
+}
+
 } // namespace
