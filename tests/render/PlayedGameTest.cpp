@@ -117,15 +117,20 @@ TEST_F(PlayedGame, ARecordedGameReplaysHeadlessToTheSameReport) {
     EXPECT_EQ(b["prefs"]["hookFree"], 1);
 
     // The replay ran the window's own frame times, not --dt's sixtieths.
+    // A window's frames never all last exactly the headless sixtieth, even
+    // when it keeps 60 frames a second.
     std::istringstream lines(Read(recording));
     double recorded = 0.0;
+    int offSixtieth = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("frame ", 0) == 0) {
-            recorded += std::stod(line.substr(6));
+            float t = std::stof(line.substr(6));
+            recorded += t;
+            offSixtieth += t != 1.0f / 60.0f ? 1 : 0;
         }
     }
     EXPECT_NEAR(b["frameTime"].get<double>(), recorded, 1e-4);
-    EXPECT_GT(std::abs(recorded - kFrames / 60.0), 0.05) << "the window ran at exactly 60 frames a second?";
+    EXPECT_GT(offSixtieth, kFrames / 2) << "the recording holds the headless frame time, not the window's";
 
     // And the input moved the player from where the checkpoint puts him.
     std::string still;
