@@ -82,7 +82,7 @@ cat >"$SECTION" <<END
 ## Rendering
 
 \`scripts/measure-frame-time.sh\` (release build): "$SCENE" at $SIZE, the view flown along a fixed
-route through the rooms (\`tools/render-tour\`: cell, store, hall, hall seen from the east, exit,
+route through the rooms (\`tools/render-tour\`: cell, the cell's bed, store, hall, hall seen from the east, exit,
 hall seen from the exit), drawn by Mesa's software renderer ($RENDERER) on Xvfb without vsync,
 $CORES cores ($CPU). $N frames measured after $WARMUP frames of warm-up; a frame is the engine's
 frame, collecting and drawing the scene, presenting, with GL finished. The floor is a
