@@ -108,6 +108,13 @@ void Cutscene::BoltSound() {
 }
 
 void Cutscene::onFrame() {
+    // Only the passage itself can be skipped. The cutscene object stays
+    // active after its end; were its clicks still taken then, every click of
+    // the player's would show the skip button again and free the cursor that
+    // the mouse look has just captured.
+    if (!PlayerScene || !PlayerScene->activeSelf()) {
+        return;
+    }
     Input& in = engine().input();
     if (in.GetMouseButtonDown(MouseButton::Left)) {
         SkipOn();

@@ -40,7 +40,7 @@ public:
     /// Loads "GameScene" (the checkpoint restore rebuilds it).
     void LoadGameScene();
 
-    /// A left click while the cutscene object is active shows the skip button.
+    /// A left click while the passage plays (the double is shown) shows the skip button.
     void onFrame() override;
 
     /// The skip button is showing.

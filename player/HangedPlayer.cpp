@@ -266,12 +266,16 @@ void HangedPlayer::JoystickOff() {
     if (DJstick) {
         DJstick->SetEnabled(false);
     }
+    // The swing is taken away (the enemy has seen it): its hint goes with it.
+    SetActive(SwingHint, false);
+    SetActive(SwingHintTouch, false);
 }
 
 void HangedPlayer::JoystickOn() {
     if (DJstick) {
         DJstick->SetEnabled(true);
     }
+    SetActive(PcControls() ? SwingHint : SwingHintTouch, true);
 }
 
 void HangedPlayer::animatorOff() {

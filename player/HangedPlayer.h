@@ -56,7 +56,7 @@ public:
     void UnDo();
     /// The body's animation has reached the point of no return.
     void Done();
-    /// Disable / enable the phone joystick.
+    /// Disable / enable the phone joystick, and hide / show the swing hint with it.
     void JoystickOff();
     void JoystickOn();
     /// Disable / enable the body's animator.

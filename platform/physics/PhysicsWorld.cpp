@@ -849,6 +849,13 @@ constexpr int kStillStepsToRest = 10;
 /// as buried: a hard knock can push it in for a step or two, and the
 /// solver pushes it out again.
 constexpr int kBuriedStepsToPutBack = 5;
+/// How deep inside solid geometry a body's centre must be, at the least, to
+/// count as buried. A landing pushes a body into the floor by a few
+/// centimetres whatever its size, and the solver lifts it out again: the
+/// wood file, 2 cm thick, dropped from the hand sinks its own thickness in
+/// for a quarter of a second. Judged by its own half thickness it was put
+/// back where it was let go, in the air, fell, and sank again.
+constexpr float kLeastBuriedDepth = 0.05f;
 
 /// Whether a world point lies inside a static solid collider.
 struct InsideStatic : btBroadphaseAabbCallback {
@@ -910,10 +917,11 @@ bool PhysicsWorld::InLevel(Vec3 p) {
 }
 
 bool PhysicsWorld::Buried(const BodySlot& b, Vec3 centre) {
-    // Buried: the sphere of the body's inner radius lies inside solid level
-    // geometry, so that no face of the body can be seen or touched. A thin
-    // key that rests a little into the floor is not buried.
-    float r = b.innerRadius;
+    // Buried: the sphere of the body's inner radius (a few centimetres at the
+    // least) lies inside solid level geometry, so that no face of the body
+    // can be seen or touched. A thin key that rests or lands a little into
+    // the floor is not buried.
+    float r = std::max(b.innerRadius, kLeastBuriedDepth);
     const Vec3 probes[] = {Vec3(0),        Vec3(r, 0, 0), Vec3(-r, 0, 0), Vec3(0, r, 0),
                            Vec3(0, -r, 0), Vec3(0, 0, r), Vec3(0, 0, -r)};
     for (Vec3 d : probes) {

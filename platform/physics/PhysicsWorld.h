@@ -11,7 +11,7 @@
 //   3. caps each dynamic body's spin; a body that left the level's bounds
 //      (the box around the static solid colliders, 2 units wider to the
 //      sides and below, open above) or that has sunk into static solid
-//      geometry (its inner sphere wholly inside) is put back where it last lay still, with a log line;
+//      geometry (its inner sphere, a few centimetres at the least, wholly inside) is put back where it last lay still, with a log line;
 //   4. writes the dynamic bodies' poses back to their transforms, and moves
 //      the query-only shapes that ride on them;
 //   5. reports contacts: trigger enter, stay and exit, collision enter.

@@ -105,6 +105,36 @@ TEST(GameScenePassage, TheDugHoleLeadsThroughTheTunnelToTheCell) {
     }
 }
 
+TEST(GameScenePassage, OnlyThePassageCanBeSkippedAndAfterItTheClicksAreThePlayers) {
+    Hall h(true);
+    h.Obj("Enemy").SetActive(false);
+    SceneObject& skip = h.Obj("Canvas/SkipButton");
+    const CursorState& cursor = h.e->input().cursor();
+    auto click = [&] {
+        h.e->input().MouseButtonDown(MouseButton::Left);
+        h.e->RunFrame(kDt);
+        h.e->input().MouseButtonUp(MouseButton::Left);
+        h.e->RunFrame(kDt);
+    };
+    h.UseTheHole();
+    ASSERT_TRUE(h.twin().activeSelf());
+    click();
+    EXPECT_TRUE(skip.activeSelf()) << "a click in the tunnel offers the skip";
+    ASSERT_TRUE(testing_support::RunUntil(*h.e, 10.0f, [&] { return !h.twin().activeSelf(); }, kDt));
+    testing_support::RunSeconds(*h.e, 3.2f, kDt);
+    ASSERT_FALSE(skip.activeSelf()) << "the button hides after its 3 s";
+
+    // Back in the cell, the player clicks to take the mouse again and goes on.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        click();
+        testing_support::RunSeconds(*h.e, 0.5f, kDt);
+        EXPECT_FALSE(skip.activeSelf()) << "no skip button once the passage is over";
+        EXPECT_TRUE(cursor.locked) << "the mouse look keeps the cursor";
+        EXPECT_FALSE(cursor.visible);
+    }
+}
+
 TEST(GameScenePassage, BoltsRattleInTheTunnelOnlyFromTwoOn) {
     for (int bolts : {1, 2}) {
         SCOPED_TRACE(bolts);

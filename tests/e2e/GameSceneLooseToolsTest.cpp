@@ -157,6 +157,58 @@ TEST(GameSceneDroppedTool, APutDownToolFallsRestsGlowsLetsThePlayerByAndCanBeTak
     }
 }
 
+/// Turns the player as the mouse does: his body to `yaw` degrees (0 faces
+/// north, +z; 90 east), his view `pitch` degrees down. A pixel of mouse
+/// motion turns the view by 0.065 degrees with the scene's sensitivity.
+void Face(Level& g, float yaw, float pitch) {
+    Eyes(g).SetLocalRotation(Quat(1, 0, 0, 0));
+    float turn = yaw - g.player().transform().eulerAngles().y;
+    g.e->input().MouseMotion(Vec2(turn / 0.065f, -pitch / 0.065f));
+    g.e->RunFrame(kDt);
+    g.e->RunFrame(kDt);
+}
+
+TEST(GameSceneDroppedTool, TheWoodFilePutDownInTheStoreLiesOnItsFloorWhereverHeStands) {
+    struct Drop {
+        const char* where;
+        Vec2 stand;
+        float yaw, pitch;
+    };
+    const Drop drops[] = {
+        // From the hand onto the floor: the thin file sank into it for a
+        // moment, and was put back up in the air again and again.
+        {"in the middle, looking down", {1.1f, -1.8f}, 0.0f, 40.0f},
+        {"by the shelf", {1.65f, -2.4f}, 90.0f, 40.0f},
+        // With his face to the cell's wall the hand is inside it.
+        {"facing the cell's wall", {0.0f, -1.8f}, 270.0f, 0.0f},
+        {"facing the cell's wall in the corner", {0.0f, -3.0f}, 270.0f, 0.0f},
+    };
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(d.where);
+        Level g;
+        g.Obj("Enemy").SetActive(false);
+        SceneObject& file = g.Obj("Escape/Store/WoodFile");
+        g.StandAndLook(2.4f, -3.0f, "Escape/Store/WoodFile");
+        g.Tap(Key::E);
+        ASSERT_EQ(g.inventory().WoodFile, 1);
+        g.StandAndLookAt(d.stand.x, d.stand.y, Vec3(d.stand.x, 1.7f, d.stand.y + 1.0f));
+        Face(g, d.yaw, d.pitch);
+        LogCapture log;
+        g.Tap(Key::G);
+        g.Seconds(3.0f);
+        EXPECT_FALSE(log.Contains("sank into the level")) << "it only landed";
+        EXPECT_FALSE(log.Contains("left the level"));
+        Vec3 lies = file.transform().position();
+        EXPECT_TRUE(Resting(file));
+        EXPECT_GT(lies.y, 0.0f) << "on the floor, not in it";
+        EXPECT_LT(lies.y, 0.05f) << "on the floor";
+        EXPECT_TRUE(lies.x > -0.4f && lies.x < 3.5f && lies.z > -4.0f && lies.z < 0.0f) << "in the store";
+        AimFrom(g, lies, Vec2(1.5f, -2.0f) - Flat(lies), 0.8f); // from the middle of the store
+        g.Tap(Key::E);
+        EXPECT_EQ(g.inventory().WoodFile, 1) << "could not be taken again";
+    }
+}
+
 // --- Small things within the look ray's reach. ----------------------------------------------
 
 struct SmallThing {

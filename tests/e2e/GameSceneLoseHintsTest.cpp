@@ -36,11 +36,14 @@ TEST(GameSceneLoseHints, SwingingOnTheHookWhileTheEnemyLooksInGetsTheHangingPlay
         << "the enemy never came to look into the cell";
 
     // The player swings hard while the enemy stands at the bars.
+    SceneObject& swingHint = g.Obj("Canvas/SwingHint");
+    EXPECT_TRUE(swingHint.activeInHierarchy()) << "the hint says how to swing";
     for (int i = 0; i < 20 && !g.sight().Spotted; ++i) {
         g.Hold(i % 2 ? Key::S : Key::W, 0.5f);
     }
     ASSERT_TRUE(g.sight().Spotted) << "the enemy did not see the swinging body";
     EXPECT_FALSE(hanged.GetComponent<game::HangedPlayer>()->enabled()) << "the swing controls are taken away";
+    EXPECT_FALSE(swingHint.activeSelf()) << "and the hint that tells how to swing with them";
     EXPECT_TRUE(hanged.CompareTag("HangedPlayer"));
 
     ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 0));
