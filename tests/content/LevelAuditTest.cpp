@@ -20,11 +20,7 @@ using namespace platform;
 
 namespace {
 
-const std::set<std::string> kNotYetInTheLevel = {
-    "action object kind Animated",
-    "action object kind Box",
-    "reference LosePlayer.PlayerCatched on PlayerRoot/Player/FPSController",
-};
+const std::set<std::string> kNotYetInTheLevel = {};
 
 // Reference fields that may stay empty in a correctly built level: found at
 // run time, filled while playing, or optional by design.

@@ -203,7 +203,7 @@ TEST(GameSceneHangingStart, PumpingTheSwingInRhythmFreesThePlayerWithTheHolderIn
         SCOPED_TRACE(std::string(Name(r.controls)) + " " + std::to_string(r.half) + " s, seed " +
                      std::to_string(r.seed));
         HangingStart g(r.controls);
-        Vec3 holder = g.Obj("HangHolder/Hook").transform().position();
+        Vec3 holder = g.Obj("HangHolder/Hook/Grip").transform().position();
         int frames = 0;
         int holderSeen = 0;
         g.Pump(r.controls, r.half, 15.0f, r.seed, [&] {

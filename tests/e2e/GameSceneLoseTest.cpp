@@ -1,8 +1,11 @@
 // The lose screen of the real "GameScene" as a caught player meets it: the
-// hint that tells what gave him away, the scream and the drone, his view
-// turned to the enemy, and the cursor given back on the desktop.
+// hint that tells what gave him away, the scream and the drone, the cut to
+// the enemy's face and back, his view turned to the enemy, and the cursor
+// given back on the desktop.
 
 #include "tests/e2e/GameScenePlay.h"
+
+#include "platform/graphics/Camera.h"
 
 #include <cmath>
 
@@ -59,11 +62,14 @@ TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCu
 
     bool screamed = false;
     bool drone = false;
+    bool faceToFace = false; // the view cut to the enemy's close-up
+    auto view = [&] { return MainCamera(*g.e)->object().name(); };
     ASSERT_TRUE(g.RunUntil(1.5f, [&] {
         screamed = screamed || g.Obj("LoseSounds/NMScream").activeSelf();
         drone = drone || g.Obj("LoseSounds/Saspence").activeSelf();
-        return screamed && drone;
-    })) << "scream " << screamed << ", suspense " << drone;
+        faceToFace = faceToFace || view() == "CatchView";
+        return screamed && drone && faceToFace;
+    })) << "scream " << screamed << ", suspense " << drone << ", close-up " << faceToFace;
 
     // Body and camera have turned to the enemy's face, wherever it stands.
     Vec3 face = g.Obj("Enemy/ViewDirectionMarker").transform().position();
@@ -71,6 +77,8 @@ TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCu
     EXPECT_LT(AngleTo(cam, face), 12.0f);
 
     ASSERT_TRUE(g.WaitForLoseScreen(6.0f)) << "the lose screen never showed";
+    EXPECT_EQ(view(), "FirstPersonCharacter") << "the lose screen is over the player's own view";
+    EXPECT_FALSE(g.Obj("Enemy/CatchView").activeSelf());
     EXPECT_FALSE(g.e->input().cursor().locked) << "the cursor is free to press the lose screen's buttons";
     EXPECT_TRUE(g.e->input().cursor().visible);
     EXPECT_EQ(g.ShownHints(), std::vector<int>{3}) << "seen in the open";

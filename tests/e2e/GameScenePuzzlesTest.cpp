@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace platform;
@@ -309,8 +311,21 @@ TEST(GameSceneCage, FourBoltsOutTheCageOpensAndSevenBoltsHiddenOnTheBedEndTheirT
     g.Tap(Key::E);
     ASSERT_EQ(g.inventory().Screwdriver, 1);
 
+    // The cage's front follows the pull while E is held; bolted, it gives a
+    // little and falls back shut.
+    const Transform& front = g.Obj("Escape/Hall/WallCage/Front").transform();
+    auto swung = [&] { // degrees the front stands open
+        return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(front.localRotation().w))));
+    };
     g.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
-    g.Hold(Key::E, 1.0f);
+    g.e->input().KeyDown(Key::E);
+    g.Seconds(0.3f);
+    EXPECT_GT(swung(), 2.0f) << "the front moves with the pull";
+    EXPECT_LT(swung(), 20.0f);
+    g.Seconds(0.5f);
+    g.e->input().KeyUp(Key::E);
+    g.Seconds(0.5f);
+    EXPECT_LT(swung(), 1.0f) << "bolted, it falls back shut";
     EXPECT_TRUE(g.ColliderOn("Escape/Hall/WallCage")) << "the bolted cage opened";
     auto& cage = g.Action("Escape/Hall/WallCage");
     for (int i = 0; i < 4; ++i) {
@@ -332,10 +347,16 @@ TEST(GameSceneCage, FourBoltsOutTheCageOpensAndSevenBoltsHiddenOnTheBedEndTheirT
     EXPECT_EQ(g.inventory().Bolt, 8);
     EXPECT_EQ(g.dirt().DirtCount, 0);
 
+    // Unbolted: let go half-way, it shuts again; held to the end, it swings wide.
     g.StandAndLook(4.3f, 6.5f, "Escape/Hall/WallCage");
+    g.Hold(Key::E, 0.2f);
+    EXPECT_LT(swung(), 1.0f) << "let go, the front is back shut";
+    EXPECT_EQ(g.Pref("screwCage"), 0);
     g.Hold(Key::E, 1.0f);
     EXPECT_EQ(g.Pref("screwCage"), 1);
     EXPECT_FALSE(g.ColliderOn("Escape/Hall/WallCage")) << "the open cage still blocks the floor";
+    g.Seconds(1.0f);
+    EXPECT_GT(swung(), 90.0f) << "the front stands wide open";
 
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);

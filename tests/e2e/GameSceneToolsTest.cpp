@@ -86,9 +86,13 @@ TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFl
         EXPECT_EQ(box.bolt, 3 - i);
     }
     c.StandAndLook(5.5f, 1.0f, "Escape/Hall/BoxShovel");
+    const Transform& lid = c.Obj("Escape/Hall/BoxShovel/Lid").transform();
+    const float shut = lid.position().y;
     c.Hold(Key::E, 1.0f);
     EXPECT_TRUE(c.Obj("Escape/Hall/Shovel").GetComponent<BoxCollider>()->enabled())
         << "the unbolted box opens by hand and the shovel can be reached";
+    testing_support::RunSeconds(*c.e, 0.5f, kDt);
+    EXPECT_GT(lid.position().y, shut + 0.3f) << "its lid stands open";
     c.StandAndLook(5.5f, 1.1f, "Escape/Hall/Shovel");
     c.Hold(Key::E, 0.1f);
     EXPECT_EQ(c.inventory().Shovel, 1) << "the shovel was not taken";
@@ -149,8 +153,23 @@ TEST(GameScenePickAxe, ThePickAxeFromItsBoxBreaksTheWallInFrontOfTheSafe) {
     PreferenceStore& prefs = c.e->prefs();
     SceneObject& axe = c.Obj("Escape/Exit/PickAxe");
     EXPECT_FALSE(axe.GetComponent<BoxCollider>()->enabled()) << "the pickaxe lies in its closed box";
-    c.StandAndLook(-2.2f, 13.85f, "Escape/Exit/AxeBox");
-    c.Hold(Key::E, 1.0f);
+    // A plain box: its lid swings up and down again with each use, and
+    // the pickaxe can be taken only while it is up.
+    const Transform& lid = c.Obj("Escape/Exit/AxeBox/Lid").transform();
+    const float shut = lid.position().y;
+    for (bool open : {true, false, true}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        c.StandAndLookAt(-2.2f, 13.85f, lid.position());
+        c.Hold(Key::E, 0.7f);
+        testing_support::RunSeconds(*c.e, 0.5f, kDt);
+        EXPECT_EQ(axe.GetComponent<BoxCollider>()->enabled(), open) << "the pickaxe is within reach";
+        EXPECT_EQ(lid.position().y > shut + 0.15f, open) << "the lid stands up";
+        if (!open) {
+            c.StandAndLook(-2.2f, 13.85f, "Escape/Exit/PickAxe");
+            c.Hold(Key::E, 0.1f);
+            EXPECT_EQ(c.inventory().PickAxe, 0) << "taken through the shut lid";
+        }
+    }
     ASSERT_TRUE(axe.GetComponent<BoxCollider>()->enabled()) << "the box opens by hand";
     c.StandAndLook(-2.2f, 13.85f, "Escape/Exit/PickAxe");
     c.Hold(Key::E, 0.1f);
