@@ -78,7 +78,7 @@ TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCu
 
     ASSERT_TRUE(g.WaitForLoseScreen(6.0f)) << "the lose screen never showed";
     EXPECT_EQ(view(), "FirstPersonCharacter") << "the lose screen is over the player's own view";
-    EXPECT_FALSE(g.Obj("Enemy/CatchView").activeSelf());
+    EXPECT_FALSE(g.Obj("LoseSounds/NMScream/CatchView").activeSelf());
     EXPECT_FALSE(g.e->input().cursor().locked) << "the cursor is free to press the lose screen's buttons";
     EXPECT_TRUE(g.e->input().cursor().visible);
     EXPECT_EQ(g.ShownHints(), std::vector<int>{3}) << "seen in the open";
