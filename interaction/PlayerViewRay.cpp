@@ -18,7 +18,6 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/Slider.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -128,46 +127,6 @@ void Hold(SceneObject& o) {
     }
     if (auto* collider = o.GetComponent<Collider>()) {
         collider->SetEnabled(false);
-    }
-}
-
-// How far the object's solid shapes reach from its position along `dir`.
-float ReachAlong(const SceneObject& o, Vec3 dir) {
-    float reach = 0.0f;
-    for (const Collider* c : o.GetComponents<Collider>()) {
-        if (c->isQueryOnly() || c->isTrigger()) {
-            continue;
-        }
-        Bounds b = c->bounds();
-        Vec3 offset = b.center - o.transform().position();
-        reach = std::max(reach, glm::dot(offset, dir) + glm::dot(b.extents, glm::abs(dir)));
-    }
-    return reach;
-}
-
-// The hand reaches further than the body is wide: standing at a wall or over
-// the cabinet, the tool in it is partly inside the solid. Let go there, it
-// would stay stuck in the wall; it is let go on the near side of what stands
-// between the eyes and the hand instead, and falls from there.
-void KeepOutOfSolids(Engine& e, SceneObject& o, Vec3 eyes) {
-    constexpr float kGap = 0.02f; // clear of the surface, so that it falls freely
-    Vec3 to = o.transform().position() - eyes;
-    float length = glm::length(to);
-    if (length < 1e-4f) {
-        return;
-    }
-    Vec3 dir = to / length;
-    float reach = ReachAlong(o, dir);
-    for (const RaycastHit& hit : PhysicsOf(e).RaycastAll(eyes, dir, length + reach)) {
-        // Loose things (bodies) make way; only the fixed level blocks.
-        if (hit.rigidbody || hit.collider->isQueryOnly()) {
-            continue;
-        }
-        float along = std::max(0.0f, hit.distance - reach - kGap);
-        if (along < length) {
-            o.transform().SetPosition(eyes + dir * along);
-        }
-        return;
     }
 }
 
@@ -596,9 +555,6 @@ void PlayerViewRay::dropTool() {
         shine->object().SetActive(true);
     }
     Tool1->transform().SetParent(nullptr);
-    if (Ray) {
-        KeepOutOfSolids(engine(), *Tool1, Ray->transform().position());
-    }
 }
 
 void PlayerViewRay::ToolAction() {
