@@ -1,6 +1,7 @@
 // The navigation mesh of the sandbox: a cold build (gather, Recast, Detour)
 // against what a restart costs with the cache (gather, key, lookup), and one
-// path query across the level.
+// path query across the level; the cold build of the game's level, and of
+// large floors built tile by tile, with the mesh's bytes and the build's peak.
 
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshBuilder.h"
@@ -19,25 +20,74 @@ using namespace platform;
 
 namespace {
 
-std::unique_ptr<Engine> Sandbox() {
+std::unique_ptr<Engine> Scene(const char* name) {
     Log::SetPrintLevel(LogLevel::Error);
     auto engine = std::make_unique<Engine>();
-    engine->LoadSceneNow("Sandbox");
+    engine->LoadSceneNow(name);
     return engine;
 }
 
+std::unique_ptr<Engine> Sandbox() { return Scene("Sandbox"); }
+
+void MeshCounters(benchmark::State& state, const NavMesh* mesh) {
+    state.counters["polygons"] = mesh ? mesh->polygonCount() : 0;
+    state.counters["tiles"] = mesh ? mesh->tileCount() : 0;
+    state.counters["meshKB"] = mesh ? static_cast<double>(mesh->bytes()) / 1024.0 : 0;
+}
+
 /// Cold: the scene's geometry gathered and built into a mesh, no cache.
-void BM_NavMeshBuildCold(benchmark::State& state) {
-    auto engine = Sandbox();
+void BuildCold(benchmark::State& state, const char* scene) {
+    auto engine = Scene(scene);
     Navigation& nav = engine->Require<Navigation>();
     for (auto _ : state) {
         nav.ClearMemoryCache();
         nav.Invalidate();
         benchmark::DoNotOptimize(nav.mesh());
     }
-    state.counters["polygons"] = nav.mesh() ? nav.mesh()->polygonCount() : 0;
+    MeshCounters(state, nav.mesh());
 }
+
+void BM_NavMeshBuildCold(benchmark::State& state) { BuildCold(state, "Sandbox"); }
 BENCHMARK(BM_NavMeshBuildCold)->Unit(benchmark::kMillisecond);
+
+/// The game's level, cold.
+void BM_NavMeshBuildGameScene(benchmark::State& state) { BuildCold(state, "GameScene"); }
+BENCHMARK(BM_NavMeshBuildGameScene)->Unit(benchmark::kMillisecond);
+
+/// A square floor of the first argument's units a side with three long walls
+/// across it, at the game's agent and tile settings and a cell size of the
+/// second argument's hundredths: Recast and Detour only, no scene.
+void BM_NavMeshBuildLargeFloor(benchmark::State& state) {
+    const auto side = static_cast<float>(state.range(0));
+    NavBuildSettings settings;
+    settings.cellSize = static_cast<float>(state.range(1)) / 100.0f;
+    const Mat4 identity(1.0f);
+    NavGeometry g;
+    g.AddBox(identity, Vec3(0, -0.1f, 0), Vec3(side, 0.2f, side));
+    for (int i = -1; i <= 1; ++i) {
+        const float shift = i == 0 ? side * 0.1f : -side * 0.1f;
+        g.AddBox(identity, Vec3(shift, 1, static_cast<float>(i) * side / 4), Vec3(side * 0.8f, 2, 1));
+    }
+    NavBuildResult r;
+    for (auto _ : state) {
+        r = BuildNavMesh(g, settings);
+        benchmark::DoNotOptimize(r.mesh.tiles.data());
+    }
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    NavMesh mesh(r.mesh);
+    MeshCounters(state, &mesh);
+    state.counters["peakBuildKB"] = static_cast<double>(r.peakBuildBytes) / 1024.0;
+}
+BENCHMARK(BM_NavMeshBuildLargeFloor)
+    ->Args({200, 10})
+    ->Args({800, 10})
+    ->Args({2000, 50})
+    ->Args({2000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 /// Cached: what a restart costs once the mesh is known (gather, key, lookup).
 void BM_NavMeshBuildCached(benchmark::State& state) {

@@ -4,14 +4,21 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 namespace platform {
 
 namespace {
-constexpr int kMaxSearchNodes = 4096;
-constexpr int kMaxPathPolys = 512;
+/// Search nodes of the path finder: up to four a polygon (a polygon on a
+/// tile's edge is entered from each side apart), at least this many...
+constexpr int kMinSearchNodes = 4096;
+/// ...and at most what Detour's node pool can number.
+constexpr int kMaxSearchNodes = 65535;
+/// Polygons along one path: enough to cross a large floor of tiles.
+constexpr int kMaxPathPolys = 4096;
 constexpr int kMaxCorners = 256;
 } // namespace
 
@@ -23,26 +30,55 @@ float NavPath::Length() const {
     return sum;
 }
 
-NavMesh::NavMesh(const std::vector<unsigned char>& tile)
-    : mesh_(dtAllocNavMesh()), query_(dtAllocNavMeshQuery()), filter_(std::make_unique<dtQueryFilter>()),
-      tileBytes_(tile.size()) {
-    if (!mesh_ || !query_ || tile.empty()) {
+NavMesh::NavMesh(const NavMeshData& data)
+    : mesh_(dtAllocNavMesh()), query_(dtAllocNavMeshQuery()), filter_(std::make_unique<dtQueryFilter>()) {
+    try {
+        Init(data);
+    } catch (...) {
         dtFreeNavMeshQuery(query_);
         dtFreeNavMesh(mesh_);
+        throw;
+    }
+}
+
+void NavMesh::Init(const NavMeshData& data) {
+    if (!mesh_ || !query_ || data.tiles.empty()) {
         throw std::runtime_error("navigation mesh: no tile data");
     }
-    // Detour takes ownership of a block it allocated itself.
-    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
-    std::memcpy(data, tile.data(), tile.size());
-    dtStatus status = mesh_->init(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA);
-    if (dtStatusFailed(status)) {
-        dtFree(data);
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.orig[0] = data.origin.x;
+    params.orig[1] = data.origin.y;
+    params.orig[2] = data.origin.z;
+    params.tileWidth = params.tileHeight = data.tileWidth;
+    params.maxTiles = data.maxTiles;
+    params.maxPolys = data.maxPolygons;
+    if (!(data.tileWidth > 0.0f) || data.maxTiles < static_cast<int>(data.tiles.size()) ||
+        dtStatusFailed(mesh_->init(&params))) {
+        throw std::runtime_error("navigation mesh: the tile grid is not valid");
     }
-    if (dtStatusFailed(status) || dtStatusFailed(query_->init(mesh_, kMaxSearchNodes))) {
-        dtFreeNavMeshQuery(query_);
-        dtFreeNavMesh(mesh_);
-        throw std::runtime_error("navigation mesh: the tile data is not a valid tile");
+    int polygons = 0;
+    for (const std::vector<unsigned char>& tile : data.tiles) {
+        // Detour takes ownership of a block it allocated itself.
+        const int size = static_cast<int>(tile.size());
+        auto* block = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        std::memcpy(block, tile.data(), tile.size());
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(block);
+        if (size < static_cast<int>(sizeof(dtMeshHeader)) || header->polyCount > data.maxPolygons ||
+            dtStatusFailed(mesh_->addTile(block, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(block);
+            throw std::runtime_error("navigation mesh: a tile is not valid");
+        }
+        polygons += header->polyCount;
     }
+    // Enough search nodes for a path across the whole mesh, within what a
+    // node pool can number.
+    const int nodes = std::clamp(4 * polygons, kMinSearchNodes, kMaxSearchNodes);
+    if (dtStatusFailed(query_->init(mesh_, nodes))) {
+        throw std::runtime_error("navigation mesh: the query could not be set up");
+    }
+    bytes_ = data.TileBytes() + static_cast<std::size_t>(mesh_->getMaxTiles()) * sizeof(dtMeshTile) +
+             std::bit_ceil(static_cast<std::size_t>(data.maxTiles / 4)) * sizeof(dtMeshTile*);
 }
 
 NavMesh::~NavMesh() {
@@ -52,8 +88,22 @@ NavMesh::~NavMesh() {
 
 int NavMesh::polygonCount() const {
     const dtNavMesh& m = *mesh_;
-    const dtMeshTile* tile = m.getTile(0);
-    return tile && tile->header ? tile->header->polyCount : 0;
+    int sum = 0;
+    for (int i = 0; i < m.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = m.getTile(i);
+        sum += tile && tile->header ? tile->header->polyCount : 0;
+    }
+    return sum;
+}
+
+int NavMesh::tileCount() const {
+    const dtNavMesh& m = *mesh_;
+    int count = 0;
+    for (int i = 0; i < m.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = m.getTile(i);
+        count += tile && tile->header ? 1 : 0;
+    }
+    return count;
 }
 
 std::optional<NavPoint> NavMesh::SamplePosition(Vec3 position, float maxDistance) const {

@@ -2,10 +2,12 @@
 // A built navigation mesh and the queries on it: the nearest walkable point,
 // a path between two points, and a straight-line walk along the surface.
 //
-// It wraps one Detour tile. The query object keeps a search-node pool, so
-// the queries are not const; everything runs on the main thread.
+// It wraps a tiled Detour mesh; paths and walks cross from tile to tile. The
+// query object keeps a search-node pool (sized with the mesh), so the queries
+// are not const; everything runs on the main thread.
 
 #include "platform/math/Math.h"
+#include "platform/nav/NavMeshBuilder.h"
 
 #include <memory>
 #include <optional>
@@ -43,9 +45,9 @@ struct NavRayHit {
 
 class NavMesh {
 public:
-    /// Builds the Detour mesh from a packed tile (see BuildNavTile). Throws
-    /// std::runtime_error when the bytes are not a valid tile.
-    explicit NavMesh(const std::vector<unsigned char>& tile);
+    /// Builds the Detour mesh from packed tiles (see BuildNavMesh). Throws
+    /// std::runtime_error when the grid or a tile is not valid.
+    explicit NavMesh(const NavMeshData& data);
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -67,7 +69,9 @@ public:
     static constexpr Vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
     int polygonCount() const;
-    std::size_t tileBytes() const { return tileBytes_; }
+    int tileCount() const;
+    /// The mesh's own memory: its packed tiles and Detour's table of them.
+    std::size_t bytes() const { return bytes_; }
 
     // For the agents' path corridors.
     dtNavMesh& detourMesh() const { return *mesh_; }
@@ -75,10 +79,12 @@ public:
     const dtQueryFilter& filter() const { return *filter_; }
 
 private:
+    void Init(const NavMeshData& data);
+
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     std::unique_ptr<dtQueryFilter> filter_;
-    std::size_t tileBytes_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 } // namespace platform

@@ -1,12 +1,22 @@
 #pragma once
 // Turns the scene's static walkable geometry into a navigation mesh.
 //
-// The build is Recast's single-tile pipeline: voxelise the triangles, drop
-// what an agent cannot stand on or pass under, shrink the walkable area by
-// the agent's radius, split it into regions, trace their outlines into
-// polygons, add a height detail mesh, and pack the result into one Detour
-// tile. The packed tile is a flat block of bytes, which is what the
+// The ground is cut into square tiles of `tileSize` on a grid that starts at
+// the corner of the geometry's bounds, and each tile that some triangle
+// touches is built on its own with Recast's pipeline: voxelise the triangles
+// near it, drop what an agent cannot stand on or pass under, shrink the
+// walkable area by the agent's radius, split it into regions, trace their
+// outlines into polygons, add a height detail mesh, and pack the result into
+// a Detour tile. Tiles where nothing is walkable are dropped. So the build's
+// memory is that of one tile at a time, and the mesh's memory follows the
+// walkable area instead of the level's bounds; a level as big as ours fits
+// in one tile. Each packed tile is a flat block of bytes, which is what the
 // navigation service caches (in memory, and on disk when given a folder).
+//
+// Two limits keep memory bounded, each failing the build with an error that
+// names the setting to change: a tile may be at most kMaxTileCells cells a
+// side (the build's peak), and the walkable ground may touch at most
+// kMaxTiles tiles (the mesh).
 
 #include "platform/math/Math.h"
 
@@ -27,6 +37,7 @@ struct NavBuildSettings {
     float agentMaxSlope = 45.0f; ///< degrees; steeper ground is not walkable
     float cellSize = 0.1f;       ///< world units; horizontal voxel size
     float cellHeight = 0.05f;    ///< world units; vertical voxel size
+    float tileSize = 40.0f;      ///< world units; the side of a tile, rounded to whole cells
 
     bool operator==(const NavBuildSettings&) const = default;
 };
@@ -54,15 +65,41 @@ struct NavGeometry {
 /// with the same key give the same mesh.
 std::uint64_t NavBuildKey(const NavGeometry& geometry, const NavBuildSettings& settings);
 
-/// The outcome of a build: the packed tile (empty on failure) and, on
-/// failure, which step failed.
+/// The most cells a tile may have on a side: one tile's build (some 60 bytes
+/// a cell at the peak) stays under about 20 MB.
+constexpr int kMaxTileCells = 512;
+/// The fewest cells on a side: smaller tiles are mostly border.
+constexpr int kMinTileCells = 16;
+/// The most tiles a mesh may hold. Detour names a polygon by 22 bits of tile
+/// and polygon number; this leaves a tile at least 1024 polygons.
+constexpr int kMaxTiles = 4096;
+
+/// A built mesh: the tile grid and the packed Detour tiles on it.
+struct NavMeshData {
+    Vec3 origin{0.0f};    ///< the grid's corner (the least x, y and z)
+    float tileWidth = 0;  ///< world units, the side of a tile
+    int maxTiles = 0;     ///< tile numbers the mesh reserves
+    int maxPolygons = 0;  ///< polygon numbers each tile may use
+    std::vector<std::vector<unsigned char>> tiles;
+
+    /// The bytes of all packed tiles.
+    std::size_t TileBytes() const;
+};
+
+/// The outcome of a build: the mesh (no tiles on failure) and, on failure,
+/// which step failed.
 struct NavBuildResult {
-    std::vector<unsigned char> tile;
+    NavMeshData mesh;
     std::string error;
     int polygonCount = 0;
+    /// The tiles some triangle reaches into, each built (those that kept
+    /// polygons are in `mesh.tiles`).
+    int tilesBuilt = 0;
+    /// The most bytes Recast held at once: one tile's build.
+    std::size_t peakBuildBytes = 0;
 };
 
 /// Runs the whole pipeline. Never throws; a failure comes back in `error`.
-NavBuildResult BuildNavTile(const NavGeometry& geometry, const NavBuildSettings& settings);
+NavBuildResult BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings);
 
 } // namespace platform

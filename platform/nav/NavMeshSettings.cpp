@@ -9,6 +9,7 @@ void NavMeshSettings::Reflect(TypeBuilder<NavMeshSettings>& t) {
     t.Field("agentMaxSlope", &NavMeshSettings::agentMaxSlope);
     t.Field("cellSize", &NavMeshSettings::cellSize);
     t.Field("cellHeight", &NavMeshSettings::cellHeight);
+    t.Field("tileSize", &NavMeshSettings::tileSize);
     t.Field("walkableLayers", &NavMeshSettings::walkableLayers);
 }
 

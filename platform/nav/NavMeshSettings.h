@@ -18,11 +18,12 @@ public:
     float agentMaxSlope = NavBuildSettings{}.agentMaxSlope; ///< degrees
     float cellSize = NavBuildSettings{}.cellSize;           ///< world units
     float cellHeight = NavBuildSettings{}.cellHeight;       ///< world units
+    float tileSize = NavBuildSettings{}.tileSize;           ///< world units
     /// Layers whose static colliders are walked on and around.
     LayerMask walkableLayers = LayerMask::All();
 
     NavBuildSettings settings() const {
-        return {agentRadius, agentHeight, agentMaxClimb, agentMaxSlope, cellSize, cellHeight};
+        return {agentRadius, agentHeight, agentMaxClimb, agentMaxSlope, cellSize, cellHeight, tileSize};
     }
 
     static void Reflect(TypeBuilder<NavMeshSettings>& t);

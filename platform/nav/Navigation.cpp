@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -19,7 +20,73 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxCachedMeshes = 8;
-constexpr char kDiskMagic[8] = {'U', 'H', 'N', 'A', 'V', 'M', '0', '1'};
+constexpr char kDiskMagic[8] = {'U', 'H', 'N', 'A', 'V', 'M', '0', '2'};
+
+// A cached mesh on disk: the magic, the grid (origin x y z and tile width as
+// floats, tile and polygon numbers and the count of tiles as 32-bit ints),
+// then each tile as its byte count (32-bit) and its bytes.
+struct DiskGrid {
+    float origin[3];
+    float tileWidth;
+    std::int32_t maxTiles;
+    std::int32_t maxPolygons;
+    std::int32_t tileCount;
+};
+
+std::vector<char> ToBytes(const NavMeshData& mesh) {
+    std::vector<char> out(kDiskMagic, kDiskMagic + sizeof(kDiskMagic));
+    auto put = [&out](const void* p, std::size_t n) {
+        const char* c = static_cast<const char*>(p);
+        out.insert(out.end(), c, c + n);
+    };
+    DiskGrid grid{{mesh.origin.x, mesh.origin.y, mesh.origin.z}, mesh.tileWidth, mesh.maxTiles,
+                  mesh.maxPolygons, static_cast<std::int32_t>(mesh.tiles.size())};
+    put(&grid, sizeof(grid));
+    for (const auto& tile : mesh.tiles) {
+        auto size = static_cast<std::int32_t>(tile.size());
+        put(&size, sizeof(size));
+        put(tile.data(), tile.size());
+    }
+    return out;
+}
+
+/// The mesh in a cache file's bytes; nothing when they are cut short or
+/// their counts do not add up.
+std::optional<NavMeshData> FromBytes(const std::vector<char>& bytes) {
+    std::size_t at = 0;
+    auto take = [&](void* p, std::size_t n) {
+        if (bytes.size() - at < n) {
+            return false;
+        }
+        std::memcpy(p, bytes.data() + at, n);
+        at += n;
+        return true;
+    };
+    char magic[sizeof(kDiskMagic)];
+    DiskGrid grid;
+    if (!take(magic, sizeof(magic)) || !std::equal(kDiskMagic, kDiskMagic + sizeof(kDiskMagic), magic) ||
+        !take(&grid, sizeof(grid)) || grid.tileCount < 0 || grid.tileCount > kMaxTiles) {
+        return std::nullopt;
+    }
+    NavMeshData mesh;
+    mesh.origin = Vec3(grid.origin[0], grid.origin[1], grid.origin[2]);
+    mesh.tileWidth = grid.tileWidth;
+    mesh.maxTiles = grid.maxTiles;
+    mesh.maxPolygons = grid.maxPolygons;
+    for (int i = 0; i < grid.tileCount; ++i) {
+        std::int32_t size = 0;
+        if (!take(&size, sizeof(size)) || size <= 0 || bytes.size() - at < static_cast<std::size_t>(size)) {
+            return std::nullopt;
+        }
+        mesh.tiles.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at) + size);
+        at += static_cast<std::size_t>(size);
+    }
+    if (at != bytes.size()) {
+        return std::nullopt;
+    }
+    return mesh;
+}
 
 std::string KeyName(std::uint64_t key) {
     char buf[32];
@@ -106,15 +173,19 @@ void Navigation::Build() {
     if ((mesh_ = FromDisk(key_))) {
         ++stats_.diskHits;
     } else {
-        NavBuildResult r = BuildNavTile(geometry_, settings_);
+        NavBuildResult r = BuildNavMesh(geometry_, settings_);
         if (!r.error.empty()) {
             ++stats_.failures;
-            Log::Warning("navigation: scene \"" + engine_.sceneName() + "\": no navigation mesh: " + r.error);
+            // The settings to change are the scene's: name its file and the
+            // object that carries them.
+            std::string where = s ? "object \"" + s->object().path() + "\", NavMeshSettings"
+                                  : "no NavMeshSettings in the scene (the defaults are in use)";
+            Log::Warning("navigation: " + engine_.sceneFile() + ": " + where + ": no navigation mesh: " + r.error);
             return;
         }
         ++stats_.builds;
-        mesh_ = std::make_shared<NavMesh>(r.tile);
-        ToDisk(key_, r.tile);
+        mesh_ = std::make_shared<NavMesh>(r.mesh);
+        ToDisk(key_, r.mesh);
     }
     if (cacheOrder_.size() == kMaxCachedMeshes) {
         cache_.erase(cacheOrder_.front());
@@ -133,21 +204,21 @@ std::shared_ptr<NavMesh> Navigation::FromDisk(std::uint64_t key) {
     if (!in) {
         return nullptr;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() <= sizeof(kDiskMagic) || !std::equal(kDiskMagic, kDiskMagic + 8, bytes.begin())) {
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<NavMeshData> data = FromBytes(bytes);
+    if (!data) {
         Log::Warning("navigation: " + file.string() + ": not a cached navigation mesh; building again");
         return nullptr;
     }
-    bytes.erase(bytes.begin(), bytes.begin() + sizeof(kDiskMagic));
     try {
-        return std::make_shared<NavMesh>(bytes);
+        return std::make_shared<NavMesh>(*data);
     } catch (const std::exception& e) {
         Log::Warning("navigation: " + file.string() + ": " + e.what() + "; building again");
         return nullptr;
     }
 }
 
-void Navigation::ToDisk(std::uint64_t key, const std::vector<unsigned char>& tile) {
+void Navigation::ToDisk(std::uint64_t key, const NavMeshData& mesh) {
     if (cacheFolder_.empty()) {
         return;
     }
@@ -157,9 +228,9 @@ void Navigation::ToDisk(std::uint64_t key, const std::vector<unsigned char>& til
     std::filesystem::path temp = file;
     temp += ".tmp";
     {
+        std::vector<char> bytes = ToBytes(mesh);
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(kDiskMagic, sizeof(kDiskMagic));
-        out.write(reinterpret_cast<const char*>(tile.data()), static_cast<std::streamsize>(tile.size()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
             Log::Warning("navigation: could not write " + temp.string());
             return;

@@ -98,7 +98,7 @@ private:
     /// geometry really changed, the mesh is rebuilt before the agents step.
     void KeepUpWithLayout();
     std::shared_ptr<NavMesh> FromDisk(std::uint64_t key);
-    void ToDisk(std::uint64_t key, const std::vector<unsigned char>& tile);
+    void ToDisk(std::uint64_t key, const NavMeshData& mesh);
 
     Engine& engine_;
     GeometrySource source_;

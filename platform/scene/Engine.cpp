@@ -574,6 +574,7 @@ void Engine::DoLoad(const std::string& nameOrPath) {
         built = loader.TakeObjects();
     } catch (const ContentError&) {
         sceneName_.clear();
+        sceneFile_.clear();
         sceneIndex_ = -1;
         throw;
     }
@@ -582,6 +583,7 @@ void Engine::DoLoad(const std::string& nameOrPath) {
         name = (*sceneJson)["name"].get<std::string>();
     }
     sceneName_ = name;
+    sceneFile_ = file.string();
     auto it = std::find(buildList_.begin(), buildList_.end(), name);
     sceneIndex_ = it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
     for (auto& o : built) {

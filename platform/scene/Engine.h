@@ -166,6 +166,8 @@ public:
     /// scene is left running.
     void LoadSceneNow(std::string_view nameOrPath);
     const std::string& sceneName() const { return sceneName_; }
+    /// The running scene's file (for messages about its content).
+    const std::string& sceneFile() const { return sceneFile_; }
     /// Build-list index of the running scene; -1 for a scene loaded by path.
     int sceneIndex() const { return sceneIndex_; }
     /// Called once the new scene's creation hooks have run.
@@ -261,6 +263,7 @@ private:
 
     std::vector<std::string> buildList_;
     std::string sceneName_;
+    std::string sceneFile_;
     int sceneIndex_ = -1;
     std::string pendingLoad_;
     bool loadPending_ = false;

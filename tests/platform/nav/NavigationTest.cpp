@@ -5,6 +5,7 @@
 #include "tests/support/EngineFixture.h"
 
 #include "platform/nav/NavAgent.h"
+#include "platform/nav/NavMeshSettings.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
@@ -79,6 +80,46 @@ TEST_F(SandboxNavigation, TheMeshJoinsTheRoomsWhereAnAgentFits) {
         Vec3 p = engine->Find(prop)->transform().position();
         auto onFloor = nav->SamplePosition(Vec3(p.x, 0, p.z), 0.2f);
         EXPECT_TRUE(onFloor.has_value()) << prop;
+    }
+}
+
+TEST_F(SandboxNavigation, TheWaysAreTheSameWhereverTheTileEdgesFall) {
+    // The sandbox fits in one tile of the scene's size; smaller tiles put
+    // seams through the doorways, the ramp, the stairs and the pillar.
+    const std::pair<Vec3, Vec3> ways[] = {
+        {kRoomAWest, kRoomB}, {kRoomAWest, kRoomC}, {kRoomC, kPlatformTop}, {kRoomB, kRoomC}};
+    std::vector<float> lengths;
+    ASSERT_EQ(nav->mesh()->tileCount(), 1);
+    for (const auto& [from, to] : ways) {
+        lengths.push_back(nav->CalculatePath(from, to).Length());
+    }
+    auto* settings = engine->FindComponent<NavMeshSettings>();
+    for (float tileSize : {5.0f, 2.5f}) {
+        settings->tileSize = tileSize;
+        nav->Invalidate();
+        ASSERT_NE(nav->mesh(), nullptr) << tileSize;
+        EXPECT_GT(nav->mesh()->tileCount(), 10) << tileSize;
+        for (std::size_t i = 0; i < std::size(ways); ++i) {
+            auto [from, to] = ways[i];
+            NavPath p = nav->CalculatePath(from, to);
+            ASSERT_FALSE(p.corners.empty()) << "tileSize " << tileSize << ", way " << i;
+            EXPECT_FALSE(p.partial) << "tileSize " << tileSize << ", way " << i;
+            EXPECT_LT(glm::length(p.corners.back() - to), 0.3f) << "tileSize " << tileSize << ", way " << i;
+            EXPECT_NEAR(p.Length(), lengths[i], 0.05f * lengths[i]) << "tileSize " << tileSize << ", way " << i;
+        }
+        EXPECT_FALSE(nav->SamplePosition(kUnderLowPassage, 0.3f).has_value()) << tileSize;
+    }
+}
+
+TEST_F(SandboxNavigation, ATileLargerThanABuildMayTakeNamesTheSceneFileAndTheSetting) {
+    engine->FindComponent<NavMeshSettings>()->tileSize = 100; // 1,000 cells a side
+    LogCapture log;
+    nav->Invalidate();
+    EXPECT_EQ(nav->mesh(), nullptr);
+    EXPECT_FALSE(walker->SetDestination(kRoomB));
+    ASSERT_EQ(log.Count("no navigation mesh"), 1);
+    for (const char* part : {"Sandbox.json", "object \"Navigation\", NavMeshSettings", "set tileSize from"}) {
+        EXPECT_TRUE(log.Contains(part)) << part;
     }
 }
 
@@ -287,9 +328,10 @@ TEST(NavigationCache, TheCacheFolderSparesTheNextRunTheBuild) {
         EXPECT_EQ(nav.meshKey(), key);
         EXPECT_FALSE(nav.CalculatePath(kRoomAWest, kRoomB).corners.empty());
     }
-    // A damaged cache file is reported and the mesh built again.
+    // A cache file cut short (a run killed while writing it) is reported and
+    // the mesh built again.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "UHNAVM01 not a tile";
+        std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) / 2);
     }
     LogCapture log;
     auto engine = testing_support::MakeEngine();
