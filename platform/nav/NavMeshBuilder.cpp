@@ -215,10 +215,18 @@ std::string SortIntoTiles(const NavGeometry& g, const NavBuildSettings& s, const
 
 /// One tile's build settings: its square of the grid and the border around
 /// it. A tile of the last column or row stops a border past the level's
-/// bounds, where no neighbour joins it and nothing is walkable: a level
-/// smaller than a tile is built over its own bounds only.
+/// bounds, where no neighbour joins it and nothing is walkable. A level
+/// within one tile has no neighbour to match at all: it is built over its
+/// own bounds with no border, cell for cell as a mesh of one tile always was.
 rcConfig TileConfig(const TileGrid& grid, const NavBuildSettings& s, int x, int z) {
     rcConfig c = BaseConfig(s);
+    if (grid.columns == 1 && grid.rows == 1) {
+        c.borderSize = 0;
+        rcVcopy(c.bmin, grid.bmin);
+        rcVcopy(c.bmax, grid.bmax);
+        rcCalcGridSize(c.bmin, c.bmax, c.cs, &c.width, &c.height);
+        return c;
+    }
     c.tileSize = grid.cells;
     auto cellsUsed = [&](int tile, int axis) {
         const double left = static_cast<double>(grid.bmax[axis]) - grid.bmin[axis] - tile * grid.width;
