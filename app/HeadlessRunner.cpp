@@ -2,13 +2,9 @@
 #include "app/Report.h"
 #include "app/Runners.h"
 
-#include "platform/anim/AnimatorSystem.h"
-#include "platform/audio/Mixer.h"
 #include "platform/graphics/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/nav/Navigation.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/ui/InterfaceSystem.h"
 #include "platform/input/InputScript.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/reflect/FieldCodec.h"
@@ -51,12 +47,7 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
         eo.prefs = std::make_unique<platform::FilePreferenceStore>(dataDir);
     }
     auto engine = std::make_unique<platform::Engine>(std::move(eo));
-    // The subsystems exist from the start, in the order their frame phases
-    // should run; the navigation mesh cache lives beside the preferences.
-    engine->Require<platform::PhysicsWorld>();
-    engine->Require<platform::InterfaceSystem>();
-    engine->Require<platform::Mixer>();
-    engine->Require<platform::AnimatorSystem>();
+    // The navigation mesh cache lives beside the preferences.
     engine->Require<platform::Navigation>().SetCacheFolder(dataDir / "cache");
     if (options.controls) {
         engine->AddFieldOverride({"FirstPersonController", "PcControls", *options.controls == "desktop"});

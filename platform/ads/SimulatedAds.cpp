@@ -45,7 +45,7 @@ double SimulatedMediationSdk::now() const {
     return engine_.time().unscaledTime;
 }
 
-void SimulatedMediationSdk::onInterface() {
+void SimulatedMediationSdk::onCallbacks() {
     timers_.RunDue(now());
 }
 
@@ -229,7 +229,7 @@ double SimulatedVideoAdSdk::now() const {
     return engine_.time().unscaledTime;
 }
 
-void SimulatedVideoAdSdk::onInterface() {
+void SimulatedVideoAdSdk::onCallbacks() {
     timers_.RunDue(now());
 }
 

@@ -75,7 +75,7 @@ public:
     bool IsRewardedAdReady(const std::string& adUnit) const override;
     void ShowRewardedAd(const std::string& adUnit) override { Show(adUnit, true); }
 
-    void onInterface() override;
+    void onCallbacks() override;
 
     /// A load the service started: the ad unit and the real time it began.
     struct LoadRecord {
@@ -133,7 +133,7 @@ public:
     void Show(const std::string& placement) override;
     void RemoveListener(VideoAdListener& listener) override;
 
-    void onInterface() override;
+    void onCallbacks() override;
 
     bool initialized() const { return initialized_; }
     bool testMode() const { return testMode_; }

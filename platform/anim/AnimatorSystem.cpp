@@ -33,7 +33,7 @@ void AnimatorSystem::Remove(Animator& a) {
     }
 }
 
-void AnimatorSystem::onAnimate(float dt) {
+void AnimatorSystem::Animate(float dt) {
     stepping_ = true;
     std::size_t count = animators_.size();
     for (std::size_t i = 0; i < count; ++i) {

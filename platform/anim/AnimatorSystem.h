@@ -24,7 +24,7 @@ public:
     /// Every enabled animator on an active object advances by `dt` seconds
     /// of game time, in the order they were created. Animators created by an
     /// event during the step start with the next frame.
-    void onAnimate(float dt) override;
+    void Animate(float dt);
 
     Engine& engine() const { return engine_; }
 

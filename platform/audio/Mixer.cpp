@@ -119,7 +119,7 @@ void Mixer::Advance(double seconds) {
     RemoveEnded();
 }
 
-void Mixer::onInterface() {
+void Mixer::Update() {
     // Sources pass on their volume, pitch, loop and place.
     std::vector<AudioSource*> sources = tracked_;
     for (AudioSource* s : sources) {

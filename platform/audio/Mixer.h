@@ -93,11 +93,12 @@ public:
     void Track(AudioSource& source);
     void Untrack(AudioSource& source);
 
-    /// Advances the voices by `seconds` of sound (frame-clocked mode). The
-    /// engine calls it each frame through onInterface.
+    /// Advances the voices by `seconds` of sound (frame-clocked mode).
     void Advance(double seconds);
 
-    void onInterface() override;
+    /// The frame's audio phase: sources pass on their settings, the ear
+    /// follows the main camera and the voices advance.
+    void Update();
 
 private:
     Voice* Find(VoiceId id);

@@ -298,7 +298,7 @@ void Navigation::Unregister(NavAgent& agent) {
     std::erase(agents_, &agent);
 }
 
-void Navigation::onAnimate(float dt) {
+void Navigation::MoveAgents(float dt) {
     KeepUpWithLayout();
     // An agent's step calls no game code, so the list cannot change under us.
     for (NavAgent* a : agents_) {

@@ -84,10 +84,11 @@ public:
     void Register(NavAgent& agent);
     void Unregister(NavAgent& agent);
 
+    /// The frame's navigation phase: agents steer and move after the
+    /// frame's behaviours, routines and animators have set their destinations.
+    void MoveAgents(float dt);
+
     // EngineSystem
-    /// Agents steer and move after the frame's behaviours and routines have
-    /// set their destinations.
-    void onAnimate(float dt) override;
     void onSceneUnloading() override;
     void onSceneBuilt() override;
 

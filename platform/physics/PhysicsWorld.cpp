@@ -717,7 +717,7 @@ void PhysicsWorld::BuildJoint(Joint& j) {
 
 // --- The step --------------------------------------------------------------------------
 
-void PhysicsWorld::onWorldStep(float dt) {
+void PhysicsWorld::Step(float dt) {
     SyncPoses(dt);
     impl_->world.stepSimulation(dt, 0);
     for (auto& bp : impl_->bodies) {

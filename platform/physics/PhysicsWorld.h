@@ -89,8 +89,9 @@ public:
     /// The Bullet world behind it (benchmarks compare against it).
     btDiscreteDynamicsWorld& bullet();
 
-    // --- EngineSystem. ------------------------------------------------------
-    void onWorldStep(float dt) override;
+    /// The frame's physics phase, after every component's physics step:
+    /// advances the world by `dt` and reports the contacts.
+    void Step(float dt);
 
     // --- Used by the physics components. ------------------------------------
     void AddCollider(Collider& c);

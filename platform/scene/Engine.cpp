@@ -1,14 +1,21 @@
 #include "platform/scene/Engine.h"
 
+#include "platform/anim/AnimatorSystem.h"
+#include "platform/audio/Mixer.h"
 #include "platform/input/Input.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/ContentLibrary.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/system/Log.h"
 #include "platform/system/Url.h"
 #include "platform/time/RoutineScheduler.h"
+#include "platform/ui/InterfaceSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace platform {
 
@@ -26,6 +33,17 @@ Engine::Engine(EngineOptions options)
         buildList_ = {"Menu", "GameScene"};
     }
     urlOpener_ = [](const std::string& url) { return OpenUrlWithSystem(url); };
+    CreateCoreSystems();
+}
+
+void Engine::CreateCoreSystems() {
+    // In frame order; the scene-load hooks run in this order too.
+    physics_ = &Require<PhysicsWorld>();
+    interface_ = &Require<InterfaceSystem>();
+    mixer_ = &Require<Mixer>();
+    animators_ = &Require<AnimatorSystem>();
+    navigation_ = &Require<Navigation>();
+    coreSystems_ = systems_.size();
 }
 
 void Engine::Quit() {
@@ -55,28 +73,42 @@ void Engine::RunFrame(float realDt) {
     time_.unscaledTime += realDt;
     float dt = realDt * std::max(0.0f, time_.timeScale);
 
-    // 1. input
     input_->BeginFrame();
-    // 2. physics steps
     accumulator_ += dt;
-    PhysicsSteps();
+    PhysicsPhase();
     time_.deltaTime = dt;
     time_.time += dt;
-    // 3. interface events
-    ForEachSystem([](EngineSystem& s) { s.onInterface(); });
-    // 4. first-frame hooks, 5. frame hooks
+    InterfacePhase();
+    AudioPhase();
+    CallbackPhase();
     FirstFrameHooks();
     FrameHooks();
-    // 6. routines and delayed calls
-    routines_->Step();
-    // 7. animators
-    ForEachSystem([dt](EngineSystem& s) { s.onAnimate(dt); });
-    // 8. end of frame
+    RoutinePhase();
+    AnimationPhase(dt);
+    NavigationPhase(dt);
     EndOfFrame();
-    ForEachSystem([](EngineSystem& s) { s.onFrameEnd(); });
 }
 
-void Engine::PhysicsSteps() {
+std::vector<std::string> Engine::FrameOrder() const {
+    std::vector<std::string> order = {"input: Input", "physics: components' physics steps", "physics: PhysicsWorld"};
+    auto added = [this, &order](const char* phase) {
+        for (std::size_t i = coreSystems_; i < systems_.size(); ++i) {
+            int status = 0;
+            char* name = abi::__cxa_demangle(systemNames_[i].c_str(), nullptr, nullptr, &status);
+            order.push_back(std::string(phase) + ": " + (status == 0 && name ? name : systemNames_[i]));
+            std::free(name);
+        }
+    };
+    added("physics");
+    order.insert(order.end(), {"interface: InterfaceSystem", "audio: Mixer"});
+    added("callbacks");
+    order.insert(order.end(), {"first frame: components' first-frame hooks", "frame: components' frame hooks",
+                               "routines: RoutineScheduler", "animation: AnimatorSystem",
+                               "navigation: Navigation", "end of frame: destruction, scene load"});
+    return order;
+}
+
+void Engine::PhysicsPhase() {
     const float step = time_.fixedDeltaTime;
     if (step <= 0.0f) {
         return;
@@ -98,12 +130,37 @@ void Engine::PhysicsSteps() {
                 c->onPhysicsStep();
             }
         }
-        ForEachSystem([step](EngineSystem& s) { s.onWorldStep(step); });
+        physics_->Step(step);
+        ForEachAddedSystem([step](EngineSystem& s) { s.onWorldStep(step); });
         time_.inPhysicsStep = false;
     }
     if (accumulator_ < 0.0f) {
         accumulator_ = 0.0f;
     }
+}
+
+void Engine::InterfacePhase() {
+    interface_->DeliverEvents();
+}
+
+void Engine::AudioPhase() {
+    mixer_->Update();
+}
+
+void Engine::CallbackPhase() {
+    ForEachAddedSystem([](EngineSystem& s) { s.onCallbacks(); });
+}
+
+void Engine::RoutinePhase() {
+    routines_->Step();
+}
+
+void Engine::AnimationPhase(float dt) {
+    animators_->Animate(dt);
+}
+
+void Engine::NavigationPhase(float dt) {
+    navigation_->MoveAgents(dt);
 }
 
 void Engine::QueueFirstFrame(Component& c) {

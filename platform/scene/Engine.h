@@ -3,17 +3,21 @@
 // input, the preference store, the random generator and the subsystems
 // (physics, navigation, animation, audio, interface), and runs frames.
 //
-// Frame order (RunFrame):
+// The engine makes its core systems itself, in one fixed order, so that a
+// test runs them exactly as the game does. Frame order (RunFrame):
 //   1. input latched
 //   2. physics steps while the accumulated game time allows: every
-//      component's physics step, then each subsystem's world step and its
-//      contact reports
-//   3. interface events (subsystems' interface phase)
-//   4. first-frame hooks of components that need them
-//   5. frame hooks
-//   6. timed routines and delayed calls that are due
-//   7. animators (subsystems' animate phase: events, root motion)
-//   8. end of frame: destruction requests, then a requested scene load
+//      component's physics step, then the physics world's step and its
+//      contact reports (then added services' world steps)
+//   3. interface events (the interface system: keys, pointers, clicks)
+//   4. audio (the mixer: sources' settings, the ear, the voices advance)
+//   5. added services' callbacks (the ad services' timers)
+//   6. first-frame hooks of components that need them
+//   7. frame hooks
+//   8. timed routines and delayed calls that are due
+//   9. animators (events, root motion)
+//  10. navigation agents steer and move
+//  11. end of frame: destruction requests, then a requested scene load
 // Rendering is the window's business, after RunFrame.
 
 #include "platform/math/Random.h"
@@ -37,20 +41,23 @@ class Input;
 class PreferenceStore;
 class RoutineScheduler;
 class ContentLibrary;
+class PhysicsWorld;
+class InterfaceSystem;
+class Mixer;
+class AnimatorSystem;
+class Navigation;
 
-/// A subsystem hooked into the frame. Every hook is optional.
+/// A subsystem told of scene loads. The core systems are called by the
+/// frame's phases by name; a service added later (an ad service, a test's
+/// probe) may hook into the frame with the two frame hooks. Every hook is
+/// optional.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    /// Step 2, after every component's physics step: advance the world by
-    /// `dt` and report contacts.
+    /// Step 2, after the physics world's step (added services only).
     virtual void onWorldStep(float /*dt*/) {}
-    /// Step 3.
-    virtual void onInterface() {}
-    /// Step 7.
-    virtual void onAnimate(float /*dt*/) {}
-    /// After rendering data is final for the frame (after step 8).
-    virtual void onFrameEnd() {}
+    /// Step 5 (added services only).
+    virtual void onCallbacks() {}
     /// The scene is about to be torn down (before any object is destroyed).
     virtual void onSceneUnloading() {}
     /// The new scene's objects exist, before their creation hooks run.
@@ -93,6 +100,7 @@ public:
         services_[std::type_index(typeid(S))] = std::shared_ptr<void>(std::move(s));
         if constexpr (std::is_base_of_v<EngineSystem, S>) {
             systems_.push_back(&ref);
+            systemNames_.push_back(typeid(ref).name());
         }
         return ref;
     }
@@ -108,6 +116,10 @@ public:
     /// Runs one frame of `realDt` seconds of real time (scaled by the time
     /// scale for game time).
     void RunFrame(float realDt);
+    /// The frame's phases in the order RunFrame runs them, each with the
+    /// system it calls ("audio: Mixer"); added services' hooks follow the
+    /// core system of their phase.
+    std::vector<std::string> FrameOrder() const;
 
     // --- Objects. ---------------------------------------------------------------
     /// A new empty object, active, at the root of the running scene (or under
@@ -219,9 +231,21 @@ private:
             f(*systems_[i]);
         }
     }
-    void PhysicsSteps();
+    template <class F> void ForEachAddedSystem(F f) {
+        for (std::size_t i = coreSystems_; i < systems_.size(); ++i) {
+            f(*systems_[i]);
+        }
+    }
+    void CreateCoreSystems();
+    void PhysicsPhase();
+    void InterfacePhase();
+    void AudioPhase();
+    void CallbackPhase();
     void FirstFrameHooks();
     void FrameHooks();
+    void RoutinePhase();
+    void AnimationPhase(float dt);
+    void NavigationPhase(float dt);
     void EndOfFrame();
     void DestroyNow(SceneObject& object);
     void DestroyComponentNow(Component& c);
@@ -241,7 +265,14 @@ private:
     std::unique_ptr<ContentLibrary> content_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-    std::vector<EngineSystem*> systems_;
+    std::vector<EngineSystem*> systems_;    // core systems first, in frame order
+    std::vector<std::string> systemNames_;  // of systems_, as the compiler names the types
+    std::size_t coreSystems_ = 0;
+    PhysicsWorld* physics_ = nullptr;
+    InterfaceSystem* interface_ = nullptr;
+    Mixer* mixer_ = nullptr;
+    AnimatorSystem* animators_ = nullptr;
+    Navigation* navigation_ = nullptr;
 
     std::vector<std::unique_ptr<SceneObject>> objects_; // owner of every object
     std::vector<SceneObject*> roots_;

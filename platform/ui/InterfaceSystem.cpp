@@ -94,7 +94,7 @@ PointerEventData InterfaceSystem::EventFor(const Press& p, Vec2 delta) const {
     return e;
 }
 
-void InterfaceSystem::onInterface() {
+void InterfaceSystem::DeliverEvents() {
     Input& input = engine_.input();
     // A mouse press that a key capture took is a binding, not a click.
     bool captured = keys_.Run();

@@ -46,7 +46,9 @@ class InterfaceSystem : public EngineSystem {
 public:
     explicit InterfaceSystem(Engine& engine) : engine_(engine), keys_(engine, *this) {}
 
-    void onInterface() override;
+    /// The frame's interface phase: key captures, menu keys and pointer
+    /// events (down, drag, up, clicks).
+    void DeliverEvents();
     void onSceneUnloading() override {
         presses_.clear();
         keys_.Clear();
