@@ -11,10 +11,25 @@
 // and starts it with StartRoutine(Blink()). The engine owns running routines;
 // the handle it returns can be checked and stopped after the routine ended.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+// The browser build's C++ library (emscripten 3.1.6) still keeps coroutines
+// in std::experimental; the desktop's has them in std.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace platform::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}
+#else
+#include <experimental/coroutine>
+namespace platform::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}
+#endif
 
 namespace platform {
 
@@ -35,13 +50,13 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
