@@ -159,8 +159,8 @@ void OpenAlBackend::Close() {
 std::string OpenAlBackend::name() const {
     std::string n = "OpenAL Soft";
     if (device_) {
-        if (const ALCchar* spec = alcGetString(device_->device, ALC_DEVICE_SPECIFIER); spec && n != spec) {
-            n += std::string(" (") + spec + ")";
+        if (const ALCchar* device = alcGetString(device_->device, ALC_DEVICE_SPECIFIER); device && n != device) {
+            n += std::string(" (") + device + ")";
         }
     }
     return n;

@@ -15,7 +15,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/window/Window.h"
-#include "tests/render/XvfbDisplay.h"
+#include "tests/render/WindowedTest.h"
 #include "tests/support/EngineFixture.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -67,24 +67,13 @@ double Mean(const std::vector<std::uint8_t>& pixels, Region r) {
 }
 
 // A hidden window, a renderer and GameScene as the free player finds it.
-class GameSceneLook : public ::testing::Test {
+class GameSceneLook : public render_tests::WindowedTest<kW, kH> {
 protected:
     void SetUp() override {
-        std::string why = render_tests::EnsureDisplay();
-        if (!why.empty()) {
-            if (render_tests::XvfbMissing()) {
-                GTEST_SKIP() << why;
-            }
-            FAIL() << "no display: " << why;
+        render_tests::WindowedTest<kW, kH>::SetUp();
+        if (IsSkipped() || HasFailure()) {
+            return;
         }
-        WindowOptions o;
-        o.hidden = true;
-        o.vsync = false;
-        o.width = kW;
-        o.height = kH;
-        window_ = std::make_unique<Window>(o);
-        renderer_ = std::make_unique<Renderer>();
-        target_ = std::make_unique<OffscreenTarget>(kW, kH);
         engine_ = testing_support::MakeEngine();
         engine_->prefs().SetInt("Intro", 1);
         engine_->prefs().SetInt("hookFree", 1);
@@ -112,9 +101,6 @@ protected:
         return o ? o->transform().position() : Vec3(0.0f);
     }
 
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<OffscreenTarget> target_;
     std::unique_ptr<Engine> engine_;
 };
 

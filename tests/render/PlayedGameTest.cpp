@@ -27,13 +27,7 @@ using nlohmann::json;
 class PlayedGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = render_tests::EnsureDisplay();
-        if (!why.empty()) {
-            if (render_tests::XvfbMissing()) {
-                GTEST_SKIP() << why;
-            }
-            FAIL() << "no display: " << why;
-        }
+        RENDER_TESTS_REQUIRE_DISPLAY();
         dir_ = temp_.path();
     }
 

@@ -84,13 +84,7 @@ std::unique_ptr<Engine> SandboxAfterFrames() {
 class SandboxScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = render_tests::EnsureDisplay();
-        if (!why.empty()) {
-            if (render_tests::XvfbMissing()) {
-                GTEST_SKIP() << "rendering tests need Xvfb: " << why;
-            }
-            FAIL() << why;
-        }
+        RENDER_TESTS_REQUIRE_DISPLAY();
         std::string png = (dir_.path() / "sandbox.png").string();
         std::string output;
         int code = render_tests::RunProgram(UNHOOKED_BINARY,

@@ -22,3 +22,16 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
                std::string* output = nullptr);
 
 } // namespace render_tests
+
+/// In a test's SetUp: skips the test when Xvfb is not installed, fails it
+/// when there is no display for another reason.
+#define RENDER_TESTS_REQUIRE_DISPLAY()                                                                                 \
+    do {                                                                                                               \
+        std::string whyNoDisplay = render_tests::EnsureDisplay();                                                      \
+        if (!whyNoDisplay.empty()) {                                                                                   \
+            if (render_tests::XvfbMissing()) {                                                                         \
+                GTEST_SKIP() << "rendering tests need Xvfb: " << whyNoDisplay;                                         \
+            }                                                                                                          \
+            FAIL() << "no display: " << whyNoDisplay;                                                                  \
+        }                                                                                                              \
+    } while (false)
