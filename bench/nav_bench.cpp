@@ -1,7 +1,8 @@
 // The navigation mesh of the sandbox: a cold build (gather, Recast, Detour)
 // against what a restart costs with the cache (gather, key, lookup), and one
 // path query across the level; the cold build of the game's level, and of
-// large floors built tile by tile, with the mesh's bytes and the build's peak.
+// large floors built tile by tile, with the mesh's bytes and the build's peak;
+// GameScene's load and the check of the mesh's limits a load makes.
 
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshBuilder.h"
@@ -53,6 +54,37 @@ BENCHMARK(BM_NavMeshBuildCold)->Unit(benchmark::kMillisecond);
 /// The game's level, cold.
 void BM_NavMeshBuildGameScene(benchmark::State& state) { BuildCold(state, "GameScene"); }
 BENCHMARK(BM_NavMeshBuildGameScene)->Unit(benchmark::kMillisecond);
+
+/// GameScene's whole load (objects, creation hooks, the navigation mesh and
+/// its check), the mesh built anew each time, as at a launch without a
+/// cache folder. `builds` per load stays 1: the enemy asks for the mesh while
+/// the scene is set up, and the load's check reads that build's outcome.
+void BM_GameSceneLoad(benchmark::State& state) {
+    auto engine = Scene("GameScene");
+    Navigation& nav = engine->Require<Navigation>();
+    const int before = nav.stats().builds;
+    for (auto _ : state) {
+        nav.ClearMemoryCache();
+        engine->LoadSceneNow("GameScene");
+    }
+    state.counters["buildsPerLoad"] = static_cast<double>(nav.stats().builds - before) /
+                                      static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GameSceneLoad)->Unit(benchmark::kMillisecond);
+
+/// What the load's check costs in a scene where nothing has asked for the
+/// mesh yet: GameScene's static colliders gathered and held to the mesh's
+/// limits, without building.
+void BM_NavMeshLimitsGameScene(benchmark::State& state) {
+    auto engine = Scene("GameScene");
+    const NavMeshSettings* settings = engine->FindComponent<NavMeshSettings>();
+    for (auto _ : state) {
+        NavGeometry g;
+        GatherStaticColliders(*engine, settings, g);
+        benchmark::DoNotOptimize(CheckNavMeshLimits(g, settings->settings()));
+    }
+}
+BENCHMARK(BM_NavMeshLimitsGameScene)->Unit(benchmark::kMillisecond);
 
 /// A square floor of the first argument's units a side with three long walls
 /// across it, at the game's agent and tile settings and a cell size of the

@@ -465,29 +465,54 @@ std::size_t NavMeshData::TileBytes() const {
     return sum;
 }
 
+namespace {
+
+/// Lays the tiles over the geometry and sorts its triangles into them: all
+/// a build does before Recast runs, and where every limit of the settings
+/// and of the level's size is met or refused.
+std::string PlanTiles(const NavGeometry& geometry, const NavBuildSettings& settings, TileGrid& grid,
+                      TileTriangles& tiles) {
+    std::string error = MakeGrid(geometry, settings, grid);
+    return error.empty() ? SortIntoTiles(geometry, settings, grid, tiles) : error;
+}
+
+bool IndicesInRange(const NavGeometry& geometry) {
+    return std::all_of(geometry.triangles.begin(), geometry.triangles.end(),
+                       [n = geometry.vertexCount()](int index) { return index >= 0 && index < n; });
+}
+
+} // namespace
+
+std::string CheckNavMeshLimits(const NavGeometry& geometry, const NavBuildSettings& settings) {
+    std::string error = CheckSettings(settings);
+    if (!error.empty() || geometry.empty() || !IndicesInRange(geometry)) {
+        return error;
+    }
+    TileGrid grid;
+    TileTriangles tiles;
+    return PlanTiles(geometry, settings, grid, tiles);
+}
+
 NavBuildResult BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings) {
     NavBuildResult out;
+    out.error = CheckSettings(settings);
+    if (!out.error.empty()) {
+        out.badContent = true;
+        return out;
+    }
     if (geometry.empty()) {
         out.error = "no walkable geometry";
         return out;
     }
-    out.error = CheckSettings(settings);
-    if (!out.error.empty()) {
+    if (!IndicesInRange(geometry)) {
+        out.error = "a triangle index is out of range";
         return out;
-    }
-    for (int index : geometry.triangles) {
-        if (index < 0 || index >= geometry.vertexCount()) {
-            out.error = "a triangle index is out of range";
-            return out;
-        }
     }
     TileGrid grid;
     TileTriangles tiles;
-    out.error = MakeGrid(geometry, settings, grid);
-    if (out.error.empty()) {
-        out.error = SortIntoTiles(geometry, settings, grid, tiles);
-    }
+    out.error = PlanTiles(geometry, settings, grid, tiles);
     if (!out.error.empty()) {
+        out.badContent = true;
         return out;
     }
     // Detour's polygon references: as many bits for the tile number as the

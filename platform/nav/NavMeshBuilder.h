@@ -97,7 +97,17 @@ struct NavBuildResult {
     int tilesBuilt = 0;
     /// The most bytes Recast held at once: one tile's build.
     std::size_t peakBuildBytes = 0;
+    /// The failure is the content's: a setting out of its range, or a level
+    /// too large for the mesh at these settings. The error names the setting
+    /// to change. Otherwise a failure is that nothing is walkable.
+    bool badContent = false;
 };
+
+/// What BuildNavMesh would refuse the settings or the level's size for,
+/// found without building anything (a pass over the triangles): the error
+/// naming the setting to change, or "" when a build may go ahead. Geometry
+/// with nothing in it passes: there is no mesh to hold.
+std::string CheckNavMeshLimits(const NavGeometry& geometry, const NavBuildSettings& settings);
 
 /// Runs the whole pipeline. Never throws; a failure comes back in `error`.
 NavBuildResult BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings);

@@ -6,6 +6,7 @@
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/reflect/FieldCodec.h"
 #include "platform/system/Log.h"
 
 #include <algorithm>
@@ -151,7 +152,16 @@ NavBuildSettings Navigation::settings() {
     return settings_;
 }
 
+std::string Navigation::SettingsPlace(const NavMeshSettings* s) const {
+    // The settings to change are the scene's: name its file and the object
+    // that carries them.
+    return engine_.sceneFile() + ": " +
+           (s ? "object \"" + s->object().path() + "\": component \"NavMeshSettings\": "
+              : std::string("no NavMeshSettings in the scene (the defaults are in use): "));
+}
+
 void Navigation::Build() {
+    badContent_.clear();
     if (auto* physics = engine_.Service<PhysicsWorld>()) {
         layoutSeen_ = physics->staticColliderChanges();
     }
@@ -176,11 +186,10 @@ void Navigation::Build() {
         NavBuildResult r = BuildNavMesh(geometry_, settings_);
         if (!r.error.empty()) {
             ++stats_.failures;
-            // The settings to change are the scene's: name its file and the
-            // object that carries them.
-            std::string where = s ? "object \"" + s->object().path() + "\", NavMeshSettings"
-                                  : "no NavMeshSettings in the scene (the defaults are in use)";
-            Log::Warning("navigation: " + engine_.sceneFile() + ": " + where + ": no navigation mesh: " + r.error);
+            if (r.badContent) {
+                badContent_ = SettingsPlace(s) + "no navigation mesh: " + r.error;
+            }
+            Log::Warning("navigation: " + SettingsPlace(s) + "no navigation mesh: " + r.error);
             return;
         }
         ++stats_.builds;
@@ -331,6 +340,27 @@ void Navigation::onSceneUnloading() {
 
 void Navigation::onSceneBuilt() {
     Invalidate();
+}
+
+void Navigation::onSceneStarted() {
+    // A level its mesh cannot be built for is as broken as any other bad
+    // value in its file, and is refused at its load, not when the enemy first
+    // needs a way. Usually an agent has asked for the mesh while the scene was
+    // set up; otherwise only the limits are checked, and the build waits for
+    // its first use as before.
+    if (!dirty_) {
+        if (!badContent_.empty()) {
+            throw ContentError(badContent_);
+        }
+        return;
+    }
+    const NavMeshSettings* s = engine_.FindComponent<NavMeshSettings>();
+    NavGeometry geometry;
+    source_(engine_, s, geometry);
+    std::string error = CheckNavMeshLimits(geometry, s ? s->settings() : NavBuildSettings{});
+    if (!error.empty()) {
+        throw ContentError(SettingsPlace(s) + "no navigation mesh: " + error);
+    }
 }
 
 void GatherStaticColliders(Engine& engine, const NavMeshSettings* settings, NavGeometry& out) {

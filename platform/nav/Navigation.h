@@ -5,6 +5,8 @@
 // The mesh is built from the scene's static walkable geometry the first time
 // something needs it after a load (the first agent that is enabled, or the
 // first query), so it sees the world as the scene's creation hooks left it.
+// A scene whose settings or size the mesh cannot be built for is refused at
+// its load, as a broken file is.
 // Building takes tens of milliseconds; a restart reloads the same scene, so
 // every build is kept under a key made of its input triangles and settings,
 // and a load whose key is known reuses the mesh instead of building it.
@@ -91,9 +93,17 @@ public:
     // EngineSystem
     void onSceneUnloading() override;
     void onSceneBuilt() override;
+    /// Refuses a scene whose mesh could not be built for a reason of its own
+    /// content (a setting out of range, a level too large for the mesh):
+    /// throws ContentError naming the scene file, the settings' object and
+    /// the setting to change.
+    void onSceneStarted() override;
 
 private:
     void Build();
+    /// "FILE: object \"PATH\": component \"NavMeshSettings\": ", where a
+    /// message about the scene's navigation settings points.
+    std::string SettingsPlace(const NavMeshSettings* s) const;
     /// A static collider came or went since the mesh was built (a dug wall,
     /// a sawn door): the scene is gathered again and, when its walkable
     /// geometry really changed, the mesh is rebuilt before the agents step.
@@ -109,6 +119,9 @@ private:
     NavGeometry geometry_;
     NavBuildSettings settings_;
     std::uint64_t key_ = 0;
+    /// Why the last build failed, with its place, when the content is to
+    /// blame; else empty.
+    std::string badContent_;
     /// The physics world's count of static collider changes the mesh has seen.
     std::uint64_t layoutSeen_ = 0;
     /// Gather once more at the next step although no collider came or went.

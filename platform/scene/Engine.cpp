@@ -624,15 +624,19 @@ void Engine::DoLoad(const std::string& nameOrPath) {
     }
     UnloadScene();
     SceneLoader loader(*this, file.string());
+    // A refused scene leaves no scene running, and no name of one.
+    auto forget = [this] {
+        sceneName_.clear();
+        sceneFile_.clear();
+        sceneIndex_ = -1;
+    };
     std::vector<SceneObject*> roots;
     std::vector<std::unique_ptr<SceneObject>> built;
     try {
         roots = loader.BuildScene(*sceneJson);
         built = loader.TakeObjects();
     } catch (const ContentError&) {
-        sceneName_.clear();
-        sceneFile_.clear();
-        sceneIndex_ = -1;
+        forget();
         throw;
     }
     std::string name = isPath ? file.stem().string() : nameOrPath;
@@ -667,6 +671,13 @@ void Engine::DoLoad(const std::string& nameOrPath) {
     std::stable_sort(on.begin(), on.end(),
                      [](Component* a, Component* b) { return a->type().priority < b->type().priority; });
     RunActivation(on);
+    try {
+        ForEachSystem([](EngineSystem& s) { s.onSceneStarted(); });
+    } catch (const ContentError&) {
+        UnloadScene();
+        forget();
+        throw;
+    }
     auto listeners = sceneLoadedListeners_;
     for (auto& [id, fn] : listeners) {
         fn(*this);

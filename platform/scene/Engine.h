@@ -62,6 +62,10 @@ public:
     virtual void onSceneUnloading() {}
     /// The new scene's objects exist, before their creation hooks run.
     virtual void onSceneBuilt() {}
+    /// The new scene's creation hooks have run. A ContentError thrown here
+    /// refuses the scene as the loader refuses a broken file: it is unloaded
+    /// and the error goes to whoever asked for the load.
+    virtual void onSceneStarted() {}
 };
 
 struct EngineOptions {

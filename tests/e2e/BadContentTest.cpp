@@ -213,6 +213,22 @@ const std::vector<Case>& Cases() {
              return "--frames 99999999999";
          },
          {"--frames"}},
+        {"a floor too large for the navigation mesh",
+         [](const Content& c) {
+             // 3,000 units at the default tiles of 40: 75 x 75 tiles, past the mesh's 4,096.
+             c.Scene(R"([{"name": "Floor", "scale": [3000, 0.2, 3000], "components": [{"type": "BoxCollider"}]},
+                 {"name": "Navigation", "components": [{"type": "NavMeshSettings"}]}])");
+             return "";
+         },
+         {"Bad.json", "object \"Navigation\"", "component \"NavMeshSettings\"", "4096 tiles", "raise tileSize"}},
+        {"a navigation setting out of its range",
+         [](const Content& c) {
+             c.Scene(R"([{"name": "Floor", "scale": [20, 0.2, 20], "components": [{"type": "BoxCollider"}]},
+                 {"name": "Level", "children": [{"name": "Navigation",
+                     "components": [{"type": "NavMeshSettings", "tileSize": 100}]}]}])");
+             return "";
+         },
+         {"Bad.json", "object \"Level/Navigation\"", "component \"NavMeshSettings\"", "set tileSize from 1.6 to 51.2"}},
         // Broken files that were already reported well.
         {"a truncated file",
          [](const Content& c) {

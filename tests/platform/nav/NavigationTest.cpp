@@ -8,6 +8,7 @@
 #include "platform/nav/NavMeshSettings.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
+#include "platform/reflect/FieldCodec.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Log.h"
 
@@ -118,7 +119,7 @@ TEST_F(SandboxNavigation, ATileLargerThanABuildMayTakeNamesTheSceneFileAndTheSet
     EXPECT_EQ(nav->mesh(), nullptr);
     EXPECT_FALSE(walker->SetDestination(kRoomB));
     ASSERT_EQ(log.Count("no navigation mesh"), 1);
-    for (const char* part : {"Sandbox.json", "object \"Navigation\", NavMeshSettings", "set tileSize from"}) {
+    for (const char* part : {"Sandbox.json", "object \"Navigation\": component \"NavMeshSettings\"", "set tileSize from"}) {
         EXPECT_TRUE(log.Contains(part)) << part;
     }
 }
@@ -279,6 +280,45 @@ TEST_F(SandboxNavigation, AStaticWallThatComesOrGoesDuringPlayChangesTheWayAtOnc
     RunFrames(*engine, 1);
     EXPECT_EQ(nav->stats().builds, builds + 1);
     EXPECT_EQ(nav->stats().memoryHits, 1);
+}
+
+TEST(NavigationAtLoad, ASceneItsMeshCannotBeBuiltForIsRefusedAndNothingOfItRuns) {
+    // With an agent the mesh is built while the scene is set up; without one
+    // only its limits are checked. Either way the load is refused.
+    struct Case {
+        const char* what;
+        const char* walker;
+    };
+    const Case cases[] = {
+        {"an agent asks for the mesh at the load", R"(, {"name": "Walker", "components": [{"type": "NavAgent"}]})"},
+        {"nothing needs the mesh yet", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        const std::string file = (dir.path() / "Big.json").string();
+        std::ofstream(file) << R"({"objects": [
+            {"name": "Floor", "scale": [20, 0.2, 20], "components": [{"type": "BoxCollider"}]},
+            {"name": "Navigation", "components": [{"type": "NavMeshSettings", "tileSize": 0.5}]})"
+                            << c.walker << "]}";
+        auto engine = testing_support::MakeEngine();
+        try {
+            engine->LoadSceneNow(file);
+            ADD_FAILURE() << "the scene was loaded";
+        } catch (const ContentError& e) {
+            const std::string message = e.what();
+            for (const char* part : {"Big.json", "object \"Navigation\": component \"NavMeshSettings\"",
+                                     "set tileSize from 1.6 to 51.2"}) {
+                EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+            }
+        }
+        EXPECT_TRUE(engine->roots().empty());
+        EXPECT_EQ(engine->Find("Walker"), nullptr);
+        EXPECT_TRUE(engine->sceneName().empty());
+        // The next scene loads as ever.
+        engine->LoadSceneNow("Sandbox");
+        EXPECT_NE(engine->Require<Navigation>().mesh(), nullptr);
+    }
 }
 
 TEST(NavigationCache, ARestartWithTheSameSceneReusesTheMesh) {
