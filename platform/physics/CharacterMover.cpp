@@ -392,26 +392,37 @@ int CharacterMover::Move(Vec3 motion) {
     world.impl().world.updateSingleAabb(s.object.get());
     s.seenVersion = transform().version();
     // Report what was touched; the flags and velocity are still the last move's.
-    for (std::size_t i = 0; i < r.hits.size(); ++i) {
-        const SweepHit& h = r.hits[i];
-        if (!h.slot || !ColliderAccess::Slot(*h.slot->collider)) {
+    // A hook may switch a touched collider off (its slot goes with it) or
+    // destroy one of this object's components: what the hooks may free is
+    // held by checked references, and a collider is looked up again before
+    // each report.
+    std::vector<Ref<Collider>> touched;
+    for (const SweepHit& h : r.hits) {
+        touched.push_back(Ref<Collider>(h.slot ? h.slot->collider : nullptr));
+    }
+    std::vector<Ref<Component>> listeners;
+    for (const auto& comp : object().components()) {
+        listeners.push_back(Ref<Component>(comp.get()));
+    }
+    Ref<Component> self(this);
+    for (std::size_t i = 0; i < touched.size() && self; ++i) {
+        Collider* collider = touched[i].get();
+        ColliderSlot* slot = collider ? ColliderAccess::Slot(*collider) : nullptr;
+        if (!slot) {
             continue;
         }
         MoverHit hit;
         hit.mover = this;
-        hit.collider = h.slot->collider;
-        hit.rigidbody = h.slot->attached ? h.slot->attached->rb : nullptr;
-        hit.object = hit.rigidbody ? &hit.rigidbody->object() : &h.slot->collider->object();
-        hit.point = h.point;
-        hit.normal = h.normal;
+        hit.collider = collider;
+        hit.rigidbody = slot->attached ? slot->attached->rb : nullptr;
+        hit.object = hit.rigidbody ? &hit.rigidbody->object() : &collider->object();
+        hit.point = r.hits[i].point;
+        hit.normal = r.hits[i].normal;
         hit.moveDirection = r.hitDirections[i];
         hit.moveLength = length;
-        std::vector<Component*> list;
-        for (const auto& comp : object().components()) {
-            list.push_back(comp.get());
-        }
-        for (Component* comp : list) {
-            if (comp->isActiveAndEnabled()) {
+        for (const Ref<Component>& listener : listeners) {
+            Component* comp = listener.get();
+            if (comp && comp->isActiveAndEnabled()) {
                 comp->onMoverHit(hit);
             }
         }

@@ -154,6 +154,8 @@ void FieldCodec<SceneObject*>::Read(const json& v, SceneObject*& out, FieldReade
 
 json FieldCodec<SceneObject*>::Write(const SceneObject* o) { return o ? json(o->path()) : json(nullptr); }
 
+Transform* TransformOf(SceneObject& o) { return &o.transform(); }
+
 void FieldCodec<Transform*>::Read(const json& v, Transform*& out, FieldReader& r) {
     out = nullptr;
     if (v.is_null()) {

@@ -4,6 +4,7 @@
 // (sound clips, animator controllers, curves) by specialising FieldCodec.
 
 #include "platform/math/Math.h"
+#include "platform/scene/Handle.h"
 #include "platform/scene/Layers.h"
 
 #include <nlohmann/json.hpp>
@@ -163,6 +164,35 @@ template <class C> struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Comp
         });
     }
     static nlohmann::json Write(const C* c) { return WriteComponentRef(c); }
+};
+
+/// Checked references read as plain ones are: the object's path; for a
+/// component, its first component of the field's type.
+Transform* TransformOf(SceneObject& o);
+template <class T> struct FieldCodec<Ref<T>> {
+    static void Read(const nlohmann::json& v, Ref<T>& out, FieldReader& r) {
+        out = nullptr;
+        if (v.is_null()) {
+            return;
+        }
+        ExpectJson(v, nlohmann::json::value_t::string, "an object path", r);
+        Ref<T>* slot = &out;
+        r.Defer(v.get<std::string>(), [slot](SceneObject& o) -> std::string {
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                *slot = &o;
+            } else if constexpr (std::is_same_v<T, Transform>) {
+                *slot = TransformOf(o);
+            } else {
+                Component* c = FindComponentIf(o, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
+                *slot = dynamic_cast<T*>(c);
+                if (!*slot) {
+                    return "the object has no component of the field's type";
+                }
+            }
+            return "";
+        });
+    }
+    static nlohmann::json Write(const Ref<T>& ref) { return FieldCodec<T*>::Write(ref.get()); }
 };
 
 /// Lists: JSON arrays.

@@ -55,6 +55,8 @@ struct FieldInfo {
     /// Null for fields that cannot refer to scene objects; else clears the
     /// field's references into what is being destroyed.
     std::function<void(void* self, const DeadRefs& dead)> forget;
+    /// The field refers to scene objects or components (one or a list).
+    bool reference = false;
 };
 
 /// Clears the references of a registered struct's fields (nested settings).
@@ -92,6 +94,11 @@ template <class E, std::size_t N> struct RefForget<std::array<E, N>> {
         }
     }
 };
+/// Fields that refer to scene objects: checked references and lists of them.
+template <class M> struct IsRefField : std::bool_constant<RefForget<M>::kHasRefs> {};
+template <class T> struct IsRefField<Ref<T>> : std::true_type {};
+template <class E> struct IsRefField<std::vector<E>> : IsRefField<E> {};
+template <class E, std::size_t N> struct IsRefField<std::array<E, N>> : IsRefField<E> {};
 template <class M> constexpr bool IsReflectedStruct() {
     if constexpr (std::is_class_v<M> && !std::is_base_of_v<Component, M>) {
         return HasReflect<M>::value;
@@ -166,6 +173,7 @@ public:
             },
             [member](const void* self) { return FieldCodec<M>::Write(static_cast<const T*>(self)->*member); },
             {}});
+        info_.fields.back().reference = detail::IsRefField<M>::value;
         if constexpr (detail::RefForget<M>::kHasRefs) {
             info_.fields.back().forget = [member](void* self, const DeadRefs& dead) {
                 detail::RefForget<M>::Forget(static_cast<T*>(self)->*member, dead);

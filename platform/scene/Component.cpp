@@ -8,7 +8,11 @@
 
 namespace platform {
 
-Component::~Component() = default;
+Component::~Component() {
+    if (handle_.table) {
+        handle_.table->Release(handle_.id);
+    }
+}
 
 Transform& Component::transform() const { return object_->transform(); }
 Engine& Component::engine() const { return object_->engine(); }

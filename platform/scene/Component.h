@@ -2,6 +2,7 @@
 // Components and behaviours: what scene objects carry, and the hooks through
 // which the engine calls the game.
 
+#include "platform/scene/Handle.h"
 #include "platform/time/Routine.h"
 
 #include <string>
@@ -44,6 +45,8 @@ public:
     void SetEnabled(bool on);
     /// Enabled, and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
+    /// Its slot in the engine's handle table, once it is on an object.
+    HandleSlot handleSlot() const { return handle_; }
 
     // --- Hooks, named for the moment they run. ---------------------------
     /// Once, when its object is first active: at scene load for active
@@ -114,6 +117,7 @@ private:
     bool activeEnabledNotified_ = false; // the last hook was onEnabled
     bool destroyed_ = false;
     int order_ = 0; // creation order, for stable lists
+    HandleSlot handle_;
 };
 
 /// The game's behaviours are components; the name says what they are.

@@ -54,9 +54,11 @@ void Engine::Quit() {
 Engine::~Engine() {
     // Tear the scene down with its hooks, then the subsystems.
     sceneStarted_ = false;
-    std::vector<SceneObject*> roots = roots_;
-    for (SceneObject* r : roots) {
-        DestroyNow(*r);
+    std::vector<Ref<SceneObject>> roots(roots_.begin(), roots_.end());
+    for (const Ref<SceneObject>& r : roots) {
+        if (r) {
+            DestroyNow(*r);
+        }
     }
     routines_->Clear();
     objects_.clear();
@@ -125,7 +127,7 @@ void Engine::PhysicsPhase() {
         time_.deltaTime = step;
         std::size_t n = physicsList_.size();
         for (std::size_t i = 0; i < n; ++i) {
-            Component* c = physicsList_[i];
+            Component* c = physicsList_[i].get();
             if (c && c->started_ && c->isActiveAndEnabled()) {
                 c->onPhysicsStep();
             }
@@ -166,14 +168,14 @@ void Engine::NavigationPhase(float dt) {
 void Engine::QueueFirstFrame(Component& c) {
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
-        firstFrameQueue_.push_back(&c);
+        firstFrameQueue_.push_back(Ref<Component>(&c));
     }
 }
 
 void Engine::FirstFrameHooks() {
     // Components enabled by a first-frame hook get theirs in the same pass.
     for (std::size_t i = 0; i < firstFrameQueue_.size(); ++i) {
-        Component* c = firstFrameQueue_[i];
+        Component* c = firstFrameQueue_[i].get();
         if (!c || c->destroyed_ || c->started_) {
             continue;
         }
@@ -189,7 +191,7 @@ void Engine::FirstFrameHooks() {
 void Engine::FrameHooks() {
     std::size_t n = frameList_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = frameList_[i];
+        Component* c = frameList_[i].get();
         if (c && c->started_ && c->isActiveAndEnabled()) {
             c->onFrame();
         }
@@ -199,8 +201,11 @@ void Engine::FrameHooks() {
 void Engine::EndOfFrame() {
     // Timed destruction that has come due.
     for (std::size_t i = 0; i < timedDestroys_.size();) {
-        if (time_.time + 1e-6 >= timedDestroys_[i].at) {
-            Destroy(*timedDestroys_[i].object);
+        SceneObject* o = timedDestroys_[i].object.get();
+        if (!o || time_.time + 1e-6 >= timedDestroys_[i].at) {
+            if (o) {
+                Destroy(*o);
+            }
             timedDestroys_.erase(timedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -208,15 +213,20 @@ void Engine::EndOfFrame() {
     }
     // Destruction requests (a destroyed object's hooks may ask for more).
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> comps = std::move(componentDestroyQueue_);
+        std::vector<Ref<Component>> comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : comps) {
-            DestroyComponentNow(*c);
+        for (const Ref<Component>& c : comps) {
+            if (c) {
+                DestroyComponentNow(*c);
+            }
         }
-        std::vector<SceneObject*> objs = std::move(destroyQueue_);
+        // An object freed with its parent earlier in the list resolves to null.
+        std::vector<Ref<SceneObject>> objs = std::move(destroyQueue_);
         destroyQueue_.clear();
-        for (SceneObject* o : objs) {
-            DestroyNow(*o);
+        for (const Ref<SceneObject>& o : objs) {
+            if (o) {
+                DestroyNow(*o);
+            }
         }
     }
     CompactLists();
@@ -235,6 +245,7 @@ void Engine::EndOfFrame() {
 
 SceneObject& Engine::Own(std::unique_ptr<SceneObject> object) {
     object->id_ = nextObjectId_++;
+    object->ownerIndex_ = objects_.size();
     SceneObject& ref = *object;
     objects_.push_back(std::move(object));
     return ref;
@@ -268,7 +279,7 @@ void Engine::Adopt(SceneObject& root, Transform* parent) {
         root.transform().SetParent(parent, false);
     }
     if (!root.parent_) {
-        roots_.push_back(&root);
+        AddRoot(root);
     }
     std::vector<Component*> on;
     std::vector<Component*> off;
@@ -284,12 +295,13 @@ void Engine::ComponentAdded(Component& c) {
         return;
     }
     c.order_ = nextOrder_++;
-    liveComponents_.push_back(&c);
+    Ref<Component> ref(&c);
+    liveComponents_.push_back(ref);
     if (c.type().hooks.frame) {
-        frameList_.push_back(&c);
+        frameList_.push_back(ref);
     }
     if (c.type().hooks.physicsStep) {
-        physicsList_.push_back(&c);
+        physicsList_.push_back(ref);
     }
 }
 
@@ -328,10 +340,33 @@ void Engine::RunDeactivation(std::vector<Component*>& components) {
 
 void Engine::RootsChanged(SceneObject& object, bool isRoot) {
     if (isRoot) {
-        roots_.push_back(&object);
+        AddRoot(object);
     } else {
-        std::erase(roots_, &object);
+        RemoveRoot(object);
     }
+}
+
+void Engine::AddRoot(SceneObject& object) {
+    object.rootIndex_ = roots_.size();
+    roots_.push_back(&object);
+}
+
+void Engine::RemoveRoot(SceneObject& object) {
+    if (deadRoots_ > 0 && (object.rootIndex_ >= roots_.size() || roots_[object.rootIndex_] != &object)) {
+        CompactRoots(); // its place moved with an earlier compaction
+    }
+    if (object.rootIndex_ < roots_.size() && roots_[object.rootIndex_] == &object) {
+        roots_[object.rootIndex_] = nullptr;
+        ++deadRoots_;
+    }
+}
+
+void Engine::CompactRoots() const {
+    std::erase(roots_, nullptr);
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        roots_[i]->rootIndex_ = i;
+    }
+    deadRoots_ = 0;
 }
 
 void Engine::Destroy(SceneObject& object, float delay) {
@@ -339,16 +374,16 @@ void Engine::Destroy(SceneObject& object, float delay) {
         return;
     }
     if (delay > 0.0f) {
-        timedDestroys_.push_back({&object, time_.time + delay});
+        timedDestroys_.push_back({Ref<SceneObject>(&object), time_.time + delay});
         return;
     }
     object.destroyRequested_ = true;
-    destroyQueue_.push_back(&object);
+    destroyQueue_.push_back(Ref<SceneObject>(&object));
 }
 
 void Engine::Destroy(Component& component) {
     if (!component.destroyed_) {
-        componentDestroyQueue_.push_back(&component);
+        componentDestroyQueue_.push_back(Ref<Component>(&component));
     }
 }
 
@@ -368,16 +403,14 @@ void Engine::DestroyComponentNow(Component& c) {
     DeadRefs dead;
     dead.components.insert(&c);
     ForgetReferences(dead);
-    std::replace(liveComponents_.begin(), liveComponents_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(frameList_.begin(), frameList_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(physicsList_.begin(), physicsList_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(firstFrameQueue_.begin(), firstFrameQueue_.end(), &c, static_cast<Component*>(nullptr));
+    // From here on every reference to it, the engine's lists' included, is null.
+    c.handle_.table->Release(c.handle_.id);
+    ++deadComponents_;
     SceneObject& o = *c.object_;
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) {
         o.components_.erase(it);
     }
-    listsDirty_ = true;
 }
 
 void Engine::DestroyNow(SceneObject& object) {
@@ -408,36 +441,37 @@ void Engine::DestroyNow(SceneObject& object) {
             c->destroyed_ = true;
         }
     }
-    std::erase_if(timedDestroys_, [&](const TimedDestroy& t) {
-        return std::find(subtree.begin(), subtree.end(), t.object) != subtree.end();
-    });
     // What stays must not keep references to what goes.
     DeadRefs dead;
     for (SceneObject* o : subtree) {
         dead.objects.insert(o);
     }
     ForgetReferences(dead);
-    // Unlink and free.
+    // Unlink, let go of the handles (every reference to the subtree, the
+    // engine's lists and queues included, resolves to null from here on), free.
     if (object.parent_) {
         std::erase(object.parent_->children_, &object);
         object.parent_ = nullptr;
     } else {
-        std::erase(roots_, &object);
+        RemoveRoot(object);
     }
     for (SceneObject* o : subtree) {
-        for (auto& c : o->components_) {
-            Component* p = c.get();
-            std::replace(liveComponents_.begin(), liveComponents_.end(), p, static_cast<Component*>(nullptr));
-            std::replace(frameList_.begin(), frameList_.end(), p, static_cast<Component*>(nullptr));
-            std::replace(physicsList_.begin(), physicsList_.end(), p, static_cast<Component*>(nullptr));
-            std::replace(firstFrameQueue_.begin(), firstFrameQueue_.end(), p, static_cast<Component*>(nullptr));
-        }
-        std::erase(destroyQueue_, o);
+        deadComponents_ += o->components_.size();
+        o->ReleaseHandles();
     }
-    std::erase_if(objects_, [&](const std::unique_ptr<SceneObject>& p) {
-        return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
-    });
-    listsDirty_ = true;
+    for (SceneObject* o : subtree) {
+        Free(*o);
+    }
+}
+
+void Engine::Free(SceneObject& object) {
+    std::size_t i = object.ownerIndex_;
+    std::unique_ptr<SceneObject> gone = std::move(objects_[i]);
+    if (i + 1 != objects_.size()) {
+        objects_[i] = std::move(objects_.back());
+        objects_[i]->ownerIndex_ = i;
+    }
+    objects_.pop_back();
 }
 
 void Engine::ForgetReferences(const DeadRefs& dead) {
@@ -454,15 +488,17 @@ void Engine::ForgetReferences(const DeadRefs& dead) {
 }
 
 void Engine::CompactLists() {
-    if (!listsDirty_) {
+    // Once as many have gone as are left: each compaction costs no more than
+    // the destroys since the last one.
+    if (deadComponents_ == 0 || deadComponents_ * 2 < liveComponents_.size()) {
         return;
     }
-    listsDirty_ = false;
-    auto isNull = [](Component* c) { return c == nullptr; };
-    std::erase_if(liveComponents_, isNull);
-    std::erase_if(frameList_, isNull);
-    std::erase_if(physicsList_, isNull);
-    std::erase_if(firstFrameQueue_, isNull);
+    deadComponents_ = 0;
+    auto gone = [](const Ref<Component>& c) { return c.get() == nullptr; };
+    std::erase_if(liveComponents_, gone);
+    std::erase_if(frameList_, gone);
+    std::erase_if(physicsList_, gone);
+    std::erase_if(firstFrameQueue_, gone);
 }
 
 SceneObject& Engine::Spawn(std::string_view templateName, Vec3 position, Quat rotation, Transform* parent) {
@@ -513,7 +549,7 @@ SceneObject* Engine::FindWithTag(std::string_view tag) const {
         return false;
     };
     for (SceneObject* r : roots_) {
-        if (Walk(*r, f)) {
+        if (r && Walk(*r, f)) {
             break;
         }
     }
@@ -529,7 +565,9 @@ std::vector<SceneObject*> Engine::FindAllWithTag(std::string_view tag) const {
         return false;
     };
     for (SceneObject* r : roots_) {
-        Walk(*r, f);
+        if (r) {
+            Walk(*r, f);
+        }
     }
     return out;
 }
@@ -540,7 +578,7 @@ SceneObject* Engine::Find(std::string_view nameOrPath) const {
         std::string_view rootName = nameOrPath.substr(0, slash);
         std::string_view rest = nameOrPath.substr(slash + 1);
         for (SceneObject* r : roots_) {
-            if (r->name() == rootName && r->activeInHierarchy()) {
+            if (r && r->name() == rootName && r->activeInHierarchy()) {
                 Transform* t = r->transform().Find(rest);
                 if (t && t->object().activeInHierarchy()) {
                     return &t->object();
@@ -558,7 +596,7 @@ SceneObject* Engine::Find(std::string_view nameOrPath) const {
         return false;
     };
     for (SceneObject* r : roots_) {
-        if (Walk(*r, f)) {
+        if (r && Walk(*r, f)) {
             break;
         }
     }
@@ -568,7 +606,9 @@ SceneObject* Engine::Find(std::string_view nameOrPath) const {
 std::vector<SceneObject*> Engine::AllObjects() const {
     std::vector<SceneObject*> out;
     for (SceneObject* r : roots_) {
-        CollectSubtree(*r, out);
+        if (r) {
+            CollectSubtree(*r, out);
+        }
     }
     return out;
 }
@@ -599,9 +639,10 @@ void Engine::LoadSceneNow(std::string_view nameOrPath) { DoLoad(std::string(name
 
 void Engine::UnloadScene() {
     ForEachSystem([](EngineSystem& s) { s.onSceneUnloading(); });
-    std::vector<SceneObject*> roots = roots_;
-    for (SceneObject* r : roots) {
-        if (!r->keptOnLoad()) {
+    // A root a hook moved under one destroyed before it goes with that one.
+    std::vector<Ref<SceneObject>> roots(roots_.begin(), roots_.end());
+    for (const Ref<SceneObject>& r : roots) {
+        if (r && !r->keptOnLoad()) {
             DestroyNow(*r);
         }
     }
@@ -663,7 +704,7 @@ void Engine::DoLoad(const std::string& nameOrPath) {
                 ComponentAdded(*c);
             }
         }
-        roots_.push_back(r);
+        AddRoot(*r);
     }
     for (SceneObject* r : roots) {
         r->UpdateActiveInHierarchy(true, on, off);

@@ -145,7 +145,8 @@ public:
     SceneObject* Find(std::string_view nameOrPath) const;
     /// The component of type T on an active object (first in scene order).
     template <class T> T* FindComponent() const {
-        for (Component* c : liveComponents_) {
+        for (const Ref<Component>& r : liveComponents_) {
+            Component* c = r.get();
             if (c && c->object().activeInHierarchy()) {
                 if (T* t = dynamic_cast<T*>(c)) {
                     return t;
@@ -156,7 +157,8 @@ public:
     }
     template <class T> std::vector<T*> FindComponents() const {
         std::vector<T*> out;
-        for (Component* c : liveComponents_) {
+        for (const Ref<Component>& r : liveComponents_) {
+            Component* c = r.get();
             if (c && c->object().activeInHierarchy()) {
                 if (T* t = dynamic_cast<T*>(c)) {
                     out.push_back(t);
@@ -166,7 +168,12 @@ public:
         return out;
     }
     /// The running scene's root objects, in scene order.
-    const std::vector<SceneObject*>& roots() const { return roots_; }
+    const std::vector<SceneObject*>& roots() const {
+        if (deadRoots_ > 0) {
+            CompactRoots();
+        }
+        return roots_;
+    }
     /// Every object of the running scene (a depth-first walk), active or not.
     std::vector<SceneObject*> AllObjects() const;
 
@@ -217,6 +224,8 @@ public:
     /// Places a built, not yet live object tree into the running scene and
     /// runs its hooks (spawning, loading).
     void Adopt(SceneObject& root, Transform* parent);
+    /// Every live object's and component's slot (what Refs resolve through).
+    HandleTable& handles() { return handles_; }
     /// Takes ownership of an object built outside the scene.
     SceneObject& Own(std::unique_ptr<SceneObject> object);
     /// Runs creation and enabled hooks for components that became active,
@@ -255,6 +264,11 @@ private:
     void DestroyComponentNow(Component& c);
     void UnloadScene();
     void CompactLists();
+    void CompactRoots() const;
+    void AddRoot(SceneObject& object);
+    void RemoveRoot(SceneObject& object);
+    /// Frees a destroyed object (its handles are released already).
+    void Free(SceneObject& object);
     /// Clears every live component's reference fields that point into `dead`.
     void ForgetReferences(const DeadRefs& dead);
     void DoLoad(const std::string& nameOrPath);
@@ -278,20 +292,27 @@ private:
     AnimatorSystem* animators_ = nullptr;
     Navigation* navigation_ = nullptr;
 
-    std::vector<std::unique_ptr<SceneObject>> objects_; // owner of every object
-    std::vector<SceneObject*> roots_;
-    std::vector<Component*> liveComponents_; // scene order; nulls are compacted
-    std::vector<Component*> frameList_;
-    std::vector<Component*> physicsList_;
-    std::vector<Component*> firstFrameQueue_;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Declared before the objects: it outlives them.
+    HandleTable handles_;
+    std::vector<std::unique_ptr<SceneObject>> objects_; // owner of every object, in no order
+    // Scene order; a root that goes leaves a null, compacted before roots() returns.
+    mutable std::vector<SceneObject*> roots_;
+    mutable std::size_t deadRoots_ = 0;
+    // The component lists hold checked references: a destroyed component
+    // resolves to null where it stood, and the lists are compacted once as
+    // many have gone as are left (so a destroy costs what it destroys).
+    std::vector<Ref<Component>> liveComponents_; // scene order
+    std::vector<Ref<Component>> frameList_;
+    std::vector<Ref<Component>> physicsList_;
+    std::vector<Ref<Component>> firstFrameQueue_;
+    std::size_t deadComponents_ = 0; // gone since the lists were last compacted
+    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
     struct TimedDestroy {
-        SceneObject* object;
+        Ref<SceneObject> object;
         double at;
     };
     std::vector<TimedDestroy> timedDestroys_;
-    bool listsDirty_ = false;
     bool sceneStarted_ = true;
     std::uint64_t nextObjectId_ = 1;
     int nextOrder_ = 1;

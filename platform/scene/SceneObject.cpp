@@ -175,9 +175,19 @@ Transform* Transform::Find(std::string_view path) const {
 // --- SceneObject ---------------------------------------------------------------
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), transform_(*this) {}
+    : engine_(&engine), name_(std::move(name)), transform_(*this),
+      handle_{&engine.handles(), engine.handles().Allocate()} {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() { ReleaseHandles(); }
+
+void SceneObject::ReleaseHandles() {
+    handle_.table->Release(handle_.id);
+    for (auto& c : components_) {
+        if (c->handle_.table) {
+            c->handle_.table->Release(c->handle_.id);
+        }
+    }
+}
 
 void SceneObject::SetTag(std::string_view tag) {
     if (!engine_->tags().HasTag(tag)) {
@@ -259,6 +269,7 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
 void SceneObject::AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type) {
     c->object_ = this;
     c->type_ = &type;
+    c->handle_ = HandleSlot{handle_.table, handle_.table->Allocate()};
     components_.push_back(std::move(c));
     if (live_) {
         engine_->ComponentAdded(*components_.back());

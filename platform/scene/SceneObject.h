@@ -3,6 +3,7 @@
 
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,8 @@ public:
     std::string path() const;
     Scene* scene() const { return scene_; }
     bool destroyRequested() const { return destroyRequested_; }
+    /// Its slot in the engine's handle table (what a Ref to it holds).
+    HandleSlot handleSlot() const { return handle_; }
 
     // --- Components. ------------------------------------------------------
     /// Adds a component of a registered type; its creation hook runs at once
@@ -149,6 +152,8 @@ private:
     void UpdateActiveInHierarchy(bool parentActive, std::vector<Component*>& becameActive,
                                  std::vector<Component*>& becameInactive);
     void AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type);
+    /// Lets go of its handle and its components' (just before it is freed).
+    void ReleaseHandles();
 
     Engine* engine_;
     Scene* scene_ = nullptr;
@@ -165,6 +170,9 @@ private:
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::uint64_t id_ = 0;
+    HandleSlot handle_;
+    std::size_t ownerIndex_ = 0; // in the engine's list of every object
+    std::size_t rootIndex_ = 0;  // in the engine's roots, while a root
 };
 
 template <class T> T* SceneObject::GetComponent() const {

@@ -15,12 +15,12 @@ namespace {
 /// Every enabled, active component that handles H on the nearest of `o`
 /// and its parents that has one: a button's click and an event trigger's
 /// press on the same object both hear the finger.
-template <class H> std::vector<Component*> NearestHandlers(SceneObject* o) {
+template <class H> std::vector<Ref<Component>> NearestHandlers(SceneObject* o) {
     for (; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr) {
-        std::vector<Component*> found;
+        std::vector<Ref<Component>> found;
         for (const auto& c : o->components()) {
             if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) {
-                found.push_back(c.get());
+                found.push_back(Ref<Component>(c.get()));
             }
         }
         if (!found.empty()) {
@@ -28,6 +28,11 @@ template <class H> std::vector<Component*> NearestHandlers(SceneObject* o) {
         }
     }
     return {};
+}
+
+bool SameHandlers(const std::vector<Ref<Component>>& a, const std::vector<Ref<Component>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Ref<Component>& x, const Ref<Component>& y) { return x.Same(y); });
 }
 
 /// Scene order of every object: depth first, parents before children.
@@ -74,13 +79,13 @@ Graphic* InterfaceSystem::HitTest(Vec2 screenPoint) const {
 
 SceneObject* InterfaceSystem::PressedObject(int id) const {
     auto it = presses_.find(id);
-    return it == presses_.end() ? nullptr : it->second.hit;
+    return it == presses_.end() ? nullptr : it->second.hit.get();
 }
 
-bool InterfaceSystem::Reachable(Component* c) const {
-    // Only pointers into this frame's live list are followed: a remembered
-    // handler may have been destroyed since the press began.
-    return c && std::find(live_.begin(), live_.end(), c) != live_.end() && c->isActiveAndEnabled();
+Component* InterfaceSystem::Reachable(const Ref<Component>& handler) {
+    // A remembered handler may have been destroyed since the press began.
+    Component* c = handler.get();
+    return c && c->isActiveAndEnabled() ? c : nullptr;
 }
 
 PointerEventData InterfaceSystem::EventFor(const Press& p, Vec2 delta) const {
@@ -102,7 +107,6 @@ void InterfaceSystem::DeliverEvents() {
     if (events.empty() && presses_.empty()) {
         return;
     }
-    live_ = engine_.FindComponents<Component>();
     for (const PointerEvent& ev : events) {
         switch (ev.kind) {
         case PointerEvent::Kind::Down:
@@ -128,7 +132,6 @@ void InterfaceSystem::DeliverEvents() {
     for (int id : vanished) {
         Up(id, presses_[id].state->position);
     }
-    live_.clear();
 }
 
 void InterfaceSystem::Down(int id, Vec2 position) {
@@ -147,18 +150,10 @@ void InterfaceSystem::Down(int id, Vec2 position) {
     p.drag = NearestHandlers<DragHandler>(p.hit);
     p.up = NearestHandlers<PointerUpHandler>(p.hit);
     p.click = NearestHandlers<PointerClickHandler>(p.hit);
-    // Handlers found now are alive this frame.
-    for (const auto* list : {&p.down, &p.drag, &p.up, &p.click}) {
-        for (Component* c : *list) {
-            if (std::find(live_.begin(), live_.end(), c) == live_.end()) {
-                live_.push_back(c);
-            }
-        }
-    }
     Press& stored = presses_[id] = p;
     PointerEventData e = EventFor(stored, Vec2(0.0f));
-    for (Component* c : std::vector<Component*>(stored.down)) {
-        if (Reachable(c)) {
+    for (const Ref<Component>& h : std::vector<Ref<Component>>(stored.down)) {
+        if (Component* c = Reachable(h)) {
             dynamic_cast<PointerDownHandler*>(c)->onPointerDown(e);
         }
     }
@@ -173,8 +168,8 @@ void InterfaceSystem::Move(int id, Vec2 position) {
     Vec2 delta = position - p.state->position;
     p.state->position = position;
     PointerEventData e = EventFor(p, delta);
-    for (Component* c : std::vector<Component*>(p.drag)) {
-        if (Reachable(c)) {
+    for (const Ref<Component>& h : std::vector<Ref<Component>>(p.drag)) {
+        if (Component* c = Reachable(h)) {
             dynamic_cast<DragHandler*>(c)->onDrag(e);
         }
     }
@@ -191,8 +186,8 @@ void InterfaceSystem::Up(int id, Vec2 position) {
     p.state->position = position;
     p.state->down = false;
     PointerEventData e = EventFor(p, delta);
-    for (Component* c : p.up) {
-        if (Reachable(c)) {
+    for (const Ref<Component>& h : p.up) {
+        if (Component* c = Reachable(h)) {
             dynamic_cast<PointerUpHandler*>(c)->onPointerUp(e);
         }
     }
@@ -201,9 +196,9 @@ void InterfaceSystem::Up(int id, Vec2 position) {
     }
     // A click when the finger lifts over the same handlers it pressed.
     Graphic* over = HitTest(position);
-    if (over && NearestHandlers<PointerClickHandler>(&over->object()) == p.click) {
-        for (Component* c : p.click) {
-            if (Reachable(c)) {
+    if (over && SameHandlers(NearestHandlers<PointerClickHandler>(&over->object()), p.click)) {
+        for (const Ref<Component>& h : p.click) {
+            if (Component* c = Reachable(h)) {
                 dynamic_cast<PointerClickHandler*>(c)->onPointerClick(e);
             }
         }

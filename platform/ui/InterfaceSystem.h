@@ -70,24 +70,23 @@ public:
 private:
     struct Press {
         std::shared_ptr<PointerState> state;
-        SceneObject* hit = nullptr;
-        std::vector<Component*> down;
-        std::vector<Component*> drag;
-        std::vector<Component*> up;
-        std::vector<Component*> click;
+        Ref<SceneObject> hit;
+        // Handlers found when the press began; a destroyed one resolves to null.
+        std::vector<Ref<Component>> down;
+        std::vector<Ref<Component>> drag;
+        std::vector<Ref<Component>> up;
+        std::vector<Ref<Component>> click;
     };
     void Down(int id, Vec2 position);
     void Move(int id, Vec2 position);
     void Up(int id, Vec2 position);
     PointerEventData EventFor(const Press& p, Vec2 delta) const;
     /// A handler remembered for a press, if it may receive events now.
-    bool Reachable(Component* c) const;
+    static Component* Reachable(const Ref<Component>& c);
 
     Engine& engine_;
     MenuKeys keys_;
     std::map<int, Press> presses_;
-    /// Components alive and active when this frame's events began.
-    std::vector<Component*> live_;
 };
 
 } // namespace platform

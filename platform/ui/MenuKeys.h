@@ -21,6 +21,7 @@
 
 #include "platform/input/ActionMap.h"
 #include "platform/math/Math.h"
+#include "platform/scene/Handle.h"
 
 #include <functional>
 #include <optional>
@@ -46,8 +47,8 @@ public:
     void PointerPressed() { keyboard_ = false; }
     void Clear();
 
-    /// The focused button or slider (compare only: it may be gone).
-    const Component* focused() const { return focused_; }
+    /// The focused button or slider; null when none or it is gone.
+    const Component* focused() const { return focused_.get(); }
     /// Puts the focus on a button or slider (null: none).
     void Focus(const Component* element);
     /// The next key or mouse button pressed goes to `done` (none when the
@@ -73,7 +74,7 @@ private:
 
     Engine& engine_;
     InterfaceSystem& ui_;
-    const Component* focused_ = nullptr;
+    Ref<const Component> focused_;
     bool keyboard_ = false; // the player is steering the menus by keys
     CaptureDone capture_;
 };

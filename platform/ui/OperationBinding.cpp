@@ -3,8 +3,6 @@
 #include "platform/scene/Engine.h"
 #include "platform/system/Log.h"
 
-#include <algorithm>
-
 namespace platform {
 
 namespace {
@@ -24,14 +22,14 @@ std::string Describe(const OperationBinding& b) {
 
 } // namespace
 
-bool OperationBinding::Call(Engine& engine, const OperationArg& eventValue) const {
-    // The target was resolved at load; make sure it is still part of the scene.
-    std::vector<SceneObject*> all = engine.AllObjects();
-    if (!target || std::find(all.begin(), all.end(), target) == all.end() || target->destroyRequested()) {
+bool OperationBinding::Call(Engine& /*engine*/, const OperationArg& eventValue) const {
+    // The target was resolved at load; a freed object resolves to null.
+    SceneObject* o = target.get();
+    if (!o || o->destroyRequested()) {
         Log::Error(Describe(*this) + ": the object is gone");
         return false;
     }
-    Component* c = FindBehaviour(*target, behaviour);
+    Component* c = FindBehaviour(*o, behaviour);
     if (!c) {
         Log::Error(Describe(*this) + ": the object has no " + behaviour);
         return false;

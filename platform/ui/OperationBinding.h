@@ -26,9 +26,8 @@ struct OperationBinding {
     std::string operation; ///< operation name
     OperationArg argument; ///< fixed argument; empty: none (or the event's value)
 
-    /// Resolved when the scene loaded; checked against the live scene
-    /// before each call.
-    SceneObject* target = nullptr;
+    /// Resolved when the scene loaded; null once the object is gone.
+    Ref<SceneObject> target;
 
     /// Calls the operation. `eventValue` is passed when the binding has no
     /// argument of its own (a slider's new value). Returns false, with an

@@ -133,7 +133,7 @@ public:
         for (const auto& [type, comps] : byType_) {
             for (const Component* c : comps) {
                 for (const FieldInfo& f : c->type().fields) {
-                    if (!f.forget) {
+                    if (!f.reference) {
                         continue;
                     }
                     std::string key = type + "." + f.name;

@@ -191,6 +191,44 @@ TEST_F(MoverTest, ReportsEachTouchedColliderWithThePoint) {
     EXPECT_LE(log->Count("hit:Wall"), 40);
 }
 
+/// Once armed, switches off its targets at the first report it hears.
+class SwitchOffOnHit : public Behaviour {
+public:
+    std::vector<SceneObject*> targets;
+    int reports = 0; ///< since armed
+    void onMoverHit(const MoverHit&) override {
+        if (!targets.empty() && reports++ == 0) {
+            for (SceneObject* t : targets) {
+                t->SetActive(false);
+            }
+        }
+    }
+    static void Reflect(TypeBuilder<SwitchOffOnHit>&) {}
+};
+UNHOOKED_REGISTER(SwitchOffOnHit);
+
+TEST_F(MoverTest, ColliderSwitchedOffByAHitReportIsNotReportedAfterIt) {
+    // Pushed into a corner, one move touches both walls and the floor; the
+    // first report switches all three off (their physics slots go with them).
+    SceneObject& wallX = MakeBox(*engine, "WallX", Vec3(2, 2, 0), Vec3(1, 4, 10));
+    SceneObject& wallZ = MakeBox(*engine, "WallZ", Vec3(0, 2, 2), Vec3(10, 4, 1));
+    SceneObject& p = Player(Vec3(0.9f, 1.01f, 0.9f));
+    auto* log = p.GetComponent<ContactLog>();
+    auto& off = p.AddComponent<SwitchOffOnHit>();
+    walker->walk = Vec3(3, 0, 3);
+    Steps(5);
+    int last = log->entries.back().step;
+    int touches = static_cast<int>(
+        std::count_if(log->entries.begin(), log->entries.end(), [last](const auto& e) { return e.step == last; }));
+    ASSERT_GE(touches, 3) << "one move reports both walls and the floor";
+    off.targets = {&wallX, &wallZ, engine->Find("Floor")};
+    Steps(1);
+    EXPECT_EQ(off.reports, 1) << "the move's other touches went with their colliders";
+    EXPECT_FALSE(wallX.activeSelf());
+    Steps(5);
+    EXPECT_EQ(off.reports, 1);
+}
+
 TEST_F(MoverTest, DisabledMoverStaysAndIsNoCollider) {
     SceneObject& p = Player(Vec3(0, 1.01f, 0));
     walker->SetEnabled(false);

@@ -266,6 +266,41 @@ TEST_F(InterfaceEvents, TopElementWinsAndDisabledOrInactiveOnesGetNothing) {
     EXPECT_EQ(backRec.seen.size(), 1u);
 }
 
+TEST_F(InterfaceEvents, WhatAPressHeldIsGoneAndThePressCallsNothing) {
+    SceneObject& manager = engine->CreateObject("GameManager");
+    auto& probe = manager.AddComponent<UiProbe>();
+    auto button = [&](const char* name) -> Button& {
+        auto& b = Element(name, Vec2(100, 100), Vec2(300, 200)).AddComponent<Button>();
+        b.onClick.push_back(OperationBinding::To(manager, "UiProbe", "Hit"));
+        return b;
+    };
+    // The pressed button is destroyed and a new one takes its place (and
+    // perhaps its memory) before the lift: the lift clicks neither.
+    SceneObject& first = button("First").object();
+    input().PointerDown(1, Vec2(150, 150));
+    Frame();
+    engine->Destroy(first);
+    Frame();
+    Button& second = button("Second");
+    input().PointerUp(1, Vec2(150, 150));
+    Frame();
+    EXPECT_EQ(probe.hits, 0);
+    // A click on the new button calls the operation.
+    input().PointerDown(1, Vec2(150, 150));
+    input().PointerUp(1, Vec2(150, 150));
+    Frame();
+    EXPECT_EQ(probe.hits, 1);
+    // The binding's object is destroyed: the click says so and calls nothing.
+    LogCapture log;
+    engine->Destroy(manager);
+    Frame();
+    input().PointerDown(1, Vec2(150, 150));
+    input().PointerUp(1, Vec2(150, 150));
+    Frame();
+    EXPECT_TRUE(log.Contains("binding UiProbe.Hit on \"GameManager\": the object is gone"));
+    EXPECT_TRUE(second.isActiveAndEnabled());
+}
+
 TEST_F(InterfaceEvents, EventTriggerCallsPointerDownAndUpBindings) {
     SceneObject& gm = engine->CreateObject("GameManager");
     auto& probe = gm.AddComponent<UiProbe>();
