@@ -38,7 +38,7 @@ namespace {
 // A slow frame (a scene load, the window being dragged) counts as at most
 // this much time, so that the game does not lurch forward afterwards.
 constexpr float kLongestFrame = 0.1f;
-constexpr long kDefaultScreenshotFrames = 60;
+constexpr long kDefaultScreenshotFrames = 120;
 
 struct FrameClock {
     using Clock = std::chrono::steady_clock;

@@ -403,7 +403,7 @@ void Animator::DeliverRootMotion() {
         if (c->type().hooks.rootMotion) {
             hooked = true;
             if (c->isActiveAndEnabled()) {
-                c->onRootMotion();
+                RunHook(*c, "onRootMotion", [c] { c->onRootMotion(); });
             }
         }
     }

@@ -7,10 +7,46 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<std::string_view, ActionMap::kActions> kActionNames = {
-    "Forward", "Back", "Left",  "Right", "Run",        "Jump",       "Crouch",
-    "Use",     "Put",  "Pause", "Wipe",  "Screenshot", "Fullscreen",
+// Every action with its name in the store and on the settings screen, its
+// default keys (the README's controls table) and the gamepad button that
+// performs it (the pad's layout is fixed), in the order of the Action enum.
+struct ActionRow {
+    Action action;
+    std::string_view name;
+    Key main;
+    Key alternate = Key::None;
+    std::optional<GamepadButton> pad = std::nullopt;
 };
+constexpr std::array<ActionRow, ActionMap::kActions> kActionTable = {{
+    {Action::Forward, "Forward", Key::W, Key::Up, GamepadButton::StickUp},
+    {Action::Back, "Back", Key::S, Key::Down, GamepadButton::StickDown},
+    {Action::Left, "Left", Key::A, Key::Left, GamepadButton::StickLeft},
+    {Action::Right, "Right", Key::D, Key::Right, GamepadButton::StickRight},
+    {Action::Run, "Run", Key::LeftShift, Key::None, GamepadButton::LeftStick},
+    {Action::Jump, "Jump", Key::Space, Key::None, GamepadButton::A},
+    {Action::Crouch, "Crouch", Key::LeftControl, Key::None, GamepadButton::B},
+    {Action::Use, "Use", Key::E, Key::None, GamepadButton::X},
+    {Action::Put, "Put", Key::G, Key::None, GamepadButton::Y},
+    {Action::Pause, "Pause", Key::Escape, Key::None, GamepadButton::Start},
+    {Action::Wipe, "Wipe", Key::L},
+    {Action::Screenshot, "Screenshot", Key::U},
+    {Action::Fullscreen, "Fullscreen", Key::F11},
+}};
+
+constexpr bool RowsInActionOrder() {
+    for (std::size_t i = 0; i < kActionTable.size(); ++i) {
+        if (static_cast<std::size_t>(kActionTable[i].action) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsInActionOrder(), "the action table lists the actions in the order of the Action enum");
+
+const ActionRow* RowOf(Action action) {
+    auto i = static_cast<std::size_t>(action);
+    return i < kActionTable.size() ? &kActionTable[i] : nullptr;
+}
 
 struct MouseName {
     MouseButton button;
@@ -29,14 +65,14 @@ constexpr std::string_view kUnbound = "-";
 } // namespace
 
 std::string_view ActionName(Action action) {
-    int i = static_cast<int>(action);
-    return i >= 0 && i < ActionMap::kActions ? kActionNames[static_cast<std::size_t>(i)] : std::string_view{};
+    const ActionRow* row = RowOf(action);
+    return row ? row->name : std::string_view{};
 }
 
 std::optional<Action> ActionFromName(std::string_view name) {
-    for (int i = 0; i < ActionMap::kActions; ++i) {
-        if (kActionNames[static_cast<std::size_t>(i)] == name) {
-            return static_cast<Action>(i);
+    for (const ActionRow& row : kActionTable) {
+        if (row.name == name) {
+            return row.action;
         }
     }
     return std::nullopt;
@@ -100,65 +136,16 @@ ActionMap::ActionMap() {
 }
 
 ActionMap::Slots ActionMap::Defaults(Action action) {
-    auto key = [](Key k) { return InputBinding::Of(k); };
-    switch (action) {
-    case Action::Forward:
-        return {key(Key::W), key(Key::Up)};
-    case Action::Back:
-        return {key(Key::S), key(Key::Down)};
-    case Action::Left:
-        return {key(Key::A), key(Key::Left)};
-    case Action::Right:
-        return {key(Key::D), key(Key::Right)};
-    case Action::Run:
-        return {key(Key::LeftShift), {}};
-    case Action::Jump:
-        return {key(Key::Space), {}};
-    case Action::Crouch:
-        return {key(Key::LeftControl), {}};
-    case Action::Use:
-        return {key(Key::E), {}};
-    case Action::Put:
-        return {key(Key::G), {}};
-    case Action::Pause:
-        return {key(Key::Escape), {}};
-    case Action::Wipe:
-        return {key(Key::L), {}};
-    case Action::Screenshot:
-        return {key(Key::U), {}};
-    case Action::Fullscreen:
-        return {key(Key::F11), {}};
-    case Action::Count:
-        break;
+    const ActionRow* row = RowOf(action);
+    if (!row) {
+        return {};
     }
-    return {};
+    return {InputBinding::Of(row->main), InputBinding::Of(row->alternate)};
 }
 
 std::optional<GamepadButton> ActionMap::GamepadDefault(Action action) {
-    switch (action) {
-    case Action::Forward:
-        return GamepadButton::StickUp;
-    case Action::Back:
-        return GamepadButton::StickDown;
-    case Action::Left:
-        return GamepadButton::StickLeft;
-    case Action::Right:
-        return GamepadButton::StickRight;
-    case Action::Run:
-        return GamepadButton::LeftStick;
-    case Action::Jump:
-        return GamepadButton::A;
-    case Action::Crouch:
-        return GamepadButton::B;
-    case Action::Use:
-        return GamepadButton::X;
-    case Action::Put:
-        return GamepadButton::Y;
-    case Action::Pause:
-        return GamepadButton::Start;
-    default:
-        return std::nullopt;
-    }
+    const ActionRow* row = RowOf(action);
+    return row ? row->pad : std::nullopt;
 }
 
 InputBinding ActionMap::binding(Action action, int slot) const {

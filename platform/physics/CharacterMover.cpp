@@ -423,7 +423,7 @@ int CharacterMover::Move(Vec3 motion) {
         for (const Ref<Component>& listener : listeners) {
             Component* comp = listener.get();
             if (comp && comp->isActiveAndEnabled()) {
-                comp->onMoverHit(hit);
+                RunHook(*comp, "onMoverHit", [&] { comp->onMoverHit(hit); });
             }
         }
     }

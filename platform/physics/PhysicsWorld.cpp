@@ -140,8 +140,8 @@ bool AcceptSlot(const ColliderSlot& s, LayerMask mask, bool triggers) {
 }
 
 /// Delivers one contact report to the components of the collider's object
-/// and of its rigid body's owner.
-template <class Fn> void Deliver(Collider& self, Fn&& hook) {
+/// and of its rigid body's owner (`name` names the hook for the log).
+template <class Fn> void Deliver(Collider& self, const char* name, Fn&& hook) {
     SceneObject* targets[2] = {&self.object(), nullptr};
     if (ColliderSlot* s = ColliderAccess::Slot(self); s && s->attached) {
         SceneObject* owner = &s->attached->rb->object();
@@ -160,7 +160,7 @@ template <class Fn> void Deliver(Collider& self, Fn&& hook) {
         }
         for (Component* c : list) {
             if (c->isActiveAndEnabled()) {
-                hook(*c);
+                RunHook(*c, name, [&] { hook(*c); });
             }
         }
     }
@@ -169,8 +169,11 @@ template <class Fn> void Deliver(Collider& self, Fn&& hook) {
 enum class TriggerEvent { Enter, Stay, Exit };
 
 void DeliverTrigger(TriggerEvent e, Collider& a, Collider& b) {
-    auto send = [e](Collider& self, Collider& other) {
-        Deliver(self, [&](Component& c) {
+    const char* name = e == TriggerEvent::Enter ? "onTriggerEnter"
+                       : e == TriggerEvent::Stay  ? "onTriggerStay"
+                                                  : "onTriggerExit";
+    auto send = [e, name](Collider& self, Collider& other) {
+        Deliver(self, name, [&](Component& c) {
             switch (e) {
             case TriggerEvent::Enter:
                 c.onTriggerEnter(other);
@@ -1155,7 +1158,7 @@ void PhysicsWorld::ReportContacts() {
                 c.normal = FromBt(normal);
                 c.relativeVelocity = FromBt(relative);
                 c.relativeSpeed = glm::length(c.relativeVelocity);
-                Deliver(self, [&](Component& comp) { comp.onCollisionEnter(c); });
+                Deliver(self, "onCollisionEnter", [&](Component& comp) { comp.onCollisionEnter(c); });
             };
             send(*r.a, *r.b, r.seen.normalTowardA, rel);
             if (StillThere(r.b, r.serialB) && StillThere(r.a, r.serialA)) {

@@ -4,6 +4,7 @@
 // (sound clips, animator controllers, curves) by specialising FieldCodec.
 
 #include "platform/math/Math.h"
+#include "platform/reflect/ContentError.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/Layers.h"
 
@@ -23,12 +24,6 @@ class Engine;
 class SceneObject;
 class Transform;
 class Component;
-
-/// A content error: names the file, the object path and the field.
-class ContentError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// What a codec may use while reading a field: the engine's content, error
 /// reports that name the place, and references resolved once every object

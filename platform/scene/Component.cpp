@@ -32,11 +32,11 @@ void Component::SetEnabled(bool on) {
     }
     if (on && object_->activeInHierarchy() && !activeEnabledNotified_) {
         activeEnabledNotified_ = true;
-        onEnabled();
+        RunHook(*this, "onEnabled", [this] { onEnabled(); });
         engine().QueueFirstFrame(*this);
     } else if (!on && activeEnabledNotified_) {
         activeEnabledNotified_ = false;
-        onDisabled();
+        RunHook(*this, "onDisabled", [this] { onDisabled(); });
     }
 }
 
@@ -64,5 +64,14 @@ void Component::CancelInvoke(std::string_view op) { engine().routines().CancelIn
 bool Component::IsInvoking(std::string_view op) const { return engine().routines().IsInvoking(*this, op); }
 
 bool Component::CallOperation(std::string_view op) { return platform::CallOperation(*this, op); }
+
+void HookFailed(Component& c, const char* hook, std::string_view what) {
+    Log::Error(c.object().path() + ": " + c.type().name + "." + hook + " failed: " + std::string(what) +
+               "; the behaviour stops");
+    c.enabled_ = false;
+    c.activeEnabledNotified_ = false;
+    c.StopAllRoutines();
+    c.CancelInvoke();
+}
 
 } // namespace platform

@@ -2,9 +2,11 @@
 // Components and behaviours: what scene objects carry, and the hooks through
 // which the engine calls the game.
 
+#include "platform/reflect/ContentError.h"
 #include "platform/scene/Handle.h"
 #include "platform/time/Routine.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -108,6 +110,7 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend void HookFailed(Component& c, const char* hook, std::string_view what);
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
@@ -122,5 +125,26 @@ private:
 
 /// The game's behaviours are components; the name says what they are.
 using Behaviour = Component;
+
+/// Logs a hook that threw, with the object's path, the type and the hook,
+/// and stops that component: it is disabled (without its disabled hook, its
+/// state is not to be trusted) and its routines and delayed calls end.
+void HookFailed(Component& c, const char* hook, std::string_view what);
+
+/// Runs one of a component's hooks (`hook` names it for the log). A hook
+/// that throws stops only its own component, as a routine that throws ends
+/// only itself, and the game plays on. A content error passes on: the scene
+/// is broken and is reported as a broken scene is.
+template <class F> void RunHook(Component& c, const char* hook, F&& call) {
+    try {
+        call();
+    } catch (const ContentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        HookFailed(c, hook, e.what());
+    } catch (...) {
+        HookFailed(c, hook, "an unknown error");
+    }
+}
 
 } // namespace platform

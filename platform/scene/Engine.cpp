@@ -129,7 +129,7 @@ void Engine::PhysicsPhase() {
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = physicsList_[i].get();
             if (c && c->started_ && c->isActiveAndEnabled()) {
-                c->onPhysicsStep();
+                RunHook(*c, "onPhysicsStep", [c] { c->onPhysicsStep(); });
             }
         }
         physics_->Step(step);
@@ -182,7 +182,7 @@ void Engine::FirstFrameHooks() {
         c->startQueued_ = false;
         if (c->isActiveAndEnabled()) {
             c->started_ = true;
-            c->onFirstFrame();
+            RunHook(*c, "onFirstFrame", [c] { c->onFirstFrame(); });
         }
     }
     firstFrameQueue_.clear();
@@ -193,7 +193,7 @@ void Engine::FrameHooks() {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
         if (c && c->started_ && c->isActiveAndEnabled()) {
-            c->onFrame();
+            RunHook(*c, "onFrame", [c] { c->onFrame(); });
         }
     }
 }
@@ -312,14 +312,14 @@ void Engine::RunActivation(std::vector<Component*>& components) {
         }
         if (!c->created_) {
             c->created_ = true;
-            c->onCreated();
+            RunHook(*c, "onCreated", [c] { c->onCreated(); });
             if (c->destroyed_ || !c->object_->activeInHierarchy_) {
                 continue;
             }
         }
         if (c->enabled_ && !c->activeEnabledNotified_) {
             c->activeEnabledNotified_ = true;
-            c->onEnabled();
+            RunHook(*c, "onEnabled", [c] { c->onEnabled(); });
             QueueFirstFrame(*c);
         }
     }
@@ -332,7 +332,7 @@ void Engine::RunDeactivation(std::vector<Component*>& components) {
         }
         if (c->activeEnabledNotified_ && !c->object_->activeInHierarchy_) {
             c->activeEnabledNotified_ = false;
-            c->onDisabled();
+            RunHook(*c, "onDisabled", [c] { c->onDisabled(); });
         }
         routines_->StopAll(*c);
     }
@@ -393,11 +393,11 @@ void Engine::DestroyComponentNow(Component& c) {
     }
     if (c.activeEnabledNotified_) {
         c.activeEnabledNotified_ = false;
-        c.onDisabled();
+        RunHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     routines_->OwnerGone(c);
     if (c.created_) {
-        c.onDestroyed();
+        RunHook(c, "onDestroyed", [&c] { c.onDestroyed(); });
     }
     c.destroyed_ = true;
     DeadRefs dead;
@@ -432,11 +432,11 @@ void Engine::DestroyNow(SceneObject& object) {
             }
             if (c->activeEnabledNotified_) {
                 c->activeEnabledNotified_ = false;
-                c->onDisabled();
+                RunHook(*c, "onDisabled", [&c] { c->onDisabled(); });
             }
             routines_->OwnerGone(*c);
             if (c->created_) {
-                c->onDestroyed();
+                RunHook(*c, "onDestroyed", [&c] { c->onDestroyed(); });
             }
             c->destroyed_ = true;
         }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // The leak check's hooks exist only when it is linked in.
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -28,39 +29,31 @@ constexpr float kStickDeadZone = 0.25f;
 constexpr float kStickPressAt = 0.5f;
 constexpr float kLookStickPixelsPerSecond = 900.0f;
 
+// The pad's buttons as the game names them.
+constexpr std::pair<SDL_GameControllerButton, GamepadButton> kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, GamepadButton::A},
+    {SDL_CONTROLLER_BUTTON_B, GamepadButton::B},
+    {SDL_CONTROLLER_BUTTON_X, GamepadButton::X},
+    {SDL_CONTROLLER_BUTTON_Y, GamepadButton::Y},
+    {SDL_CONTROLLER_BUTTON_BACK, GamepadButton::Back},
+    {SDL_CONTROLLER_BUTTON_START, GamepadButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, GamepadButton::LeftStick},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, GamepadButton::RightStick},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, GamepadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, GamepadButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, GamepadButton::DPadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, GamepadButton::DPadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, GamepadButton::DPadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, GamepadButton::DPadRight},
+};
+
 std::optional<GamepadButton> PadButton(Uint8 button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
-        return GamepadButton::A;
-    case SDL_CONTROLLER_BUTTON_B:
-        return GamepadButton::B;
-    case SDL_CONTROLLER_BUTTON_X:
-        return GamepadButton::X;
-    case SDL_CONTROLLER_BUTTON_Y:
-        return GamepadButton::Y;
-    case SDL_CONTROLLER_BUTTON_BACK:
-        return GamepadButton::Back;
-    case SDL_CONTROLLER_BUTTON_START:
-        return GamepadButton::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
-        return GamepadButton::LeftStick;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
-        return GamepadButton::RightStick;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-        return GamepadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-        return GamepadButton::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        return GamepadButton::DPadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        return GamepadButton::DPadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        return GamepadButton::DPadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        return GamepadButton::DPadRight;
-    default:
-        return std::nullopt;
+    for (const auto& [sdl, game] : kPadButtons) {
+        if (sdl == button) {
+            return game;
+        }
     }
+    return std::nullopt;
 }
 
 float StickValue(Sint16 raw) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 
 namespace {
@@ -229,6 +230,29 @@ TEST_F(SandboxScreenshot, InterfaceLabelsAreDrawn) {
         EXPECT_GT(inked, 40) << "letters in the label's colour";
         EXPECT_LT(inked, static_cast<int>(pixels.size()) / 2) << "letters, not a filled block";
     }
+}
+
+// Without --frames the screenshot is taken after as many frames as --help
+// says it is.
+TEST(ScreenshotMode, RendersTheFramesHelpNamesByDefault) {
+    RENDER_TESTS_REQUIRE_DISPLAY();
+    std::string help;
+    ASSERT_EQ(render_tests::RunProgram(UNHOOKED_BINARY, {"--help"}, &help), 0) << help;
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(help, said, std::regex(R"(--screenshot[^\n]*default (\d+))"))) << help;
+
+    testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(render_tests::RunProgram(UNHOOKED_BINARY,
+                                       {"--scene", "Sandbox", "--screenshot", (dir.path() / "s.png").string(),
+                                        "--size", "320x180", "--report", "--data-dir",
+                                        (dir.path() / "data").string()},
+                                       &output),
+              0)
+        << output;
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(output, frames, std::regex(R"("frames": (\d+))"))) << output;
+    EXPECT_EQ(frames[1].str(), said[1].str());
 }
 
 } // namespace
