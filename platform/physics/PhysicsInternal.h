@@ -1,6 +1,9 @@
 #pragma once
 // The Bullet side of the physics components: what the world keeps for each
-// collider and rigid body. Only the physics sources include this.
+// collider and rigid body, and the helpers the world's sources share
+// (PhysicsWorld.cpp: the step; PhysicsBodies.cpp: registration and bodies;
+// PhysicsJoints.cpp, PhysicsContacts.cpp, PhysicsQueries.cpp). Only the
+// physics sources include this.
 
 #include "platform/math/Math.h"
 
@@ -19,6 +22,7 @@ class Rigidbody;
 class Joint;
 class PhysicsWorld;
 class SceneObject;
+class Transform;
 } // namespace platform
 
 namespace platform::physics_detail {
@@ -183,5 +187,10 @@ btTransform ShapePose(const ColliderSlot& s);
 bool SlotContains(const ColliderSlot& s, const btVector3& worldPoint);
 /// The rigid body whose object is `o` or a parent of it, among those registered.
 BodySlot* FindBody(SceneObject& o);
+/// Whether two poses are the same to within what a step cannot tell apart.
+bool Near(Vec3 a, Vec3 b);
+bool Near(Quat a, Quat b);
+/// A collider's pose relative to the transform of the body it is part of.
+void RelativePose(const ColliderSlot& s, const Transform& bodyT, Vec3& pos, Quat& rot);
 
 } // namespace platform::physics_detail
