@@ -82,30 +82,199 @@ std::string ElementName(std::string_view field, std::size_t index) {
     return std::string(field) + "[" + std::to_string(index) + "]";
 }
 
+/// One rebuild of the world, with the player's inventory looked up once.
+struct Rebuild {
+    const Save& save;
+    Inventory* inventory = nullptr;
+    Inventory* carried() {
+        if (!inventory) {
+            inventory = Part<Inventory>(save, save.FPSController, "FPSController", "Inventory");
+        }
+        return inventory;
+    }
+};
+
+// What the rebuild switches for each checkpoint the player has reached.
+
+void RestoreHookFree(Rebuild& r) {
+    const Save& s = r.save;
+    Switch(s, s.ContinueBtn, true, "ContinueBtn");
+    Switch(s, s.HangedPlayer, false, "HangedPlayer");
+    Switch(s, s.Player, true, "Player");
+    Switch(s, s.SackFloor, true, "SackFloor");
+    if (!s.EnemyNewPosition) {
+        Missing(s, "EnemyNewPosition");
+    } else if (s.Enemy) {
+        s.Enemy->transform().SetPosition(s.EnemyNewPosition->transform().position());
+    }
+    if (auto* brain = Part<AICharacterControl>(s, s.Enemy, "Enemy", "AICharacterControl")) {
+        brain->WayIndex = 1;
+    }
+}
+
+void RestoreCoverBody(Rebuild& r) {
+    const Save& s = r.save;
+    Switch(s, s.BedBody, false, "BedBody");
+    Switch(s, s.HookedBody, true, "HookedBody");
+    if (s.HookedBody) {
+        s.HookedBody->SetTag("Untagged");
+    }
+    Switch(s, s.SackFloor, false, "SackFloor");
+    Switch(s, s.SackBody, true, "SackBody");
+}
+
+void RestoreDiggedWall(Rebuild& r) {
+    const Save& s = r.save;
+    Switch(s, s.ContinueBtn, true, "ContinueBtn");
+    ShowAfter(s, s.Spoon, "Spoon", false);
+    ShowAfter(s, s.WallHole, "WallHole", true);
+}
+
+void RestoreGetWoodFile(Rebuild& r) {
+    ShowAfter(r.save, r.save.WoodFile, "WoodFile", false);
+    ShowAfter(r.save, r.save.FileHole, "FileHole", true);
+}
+
+void RestoreScrewDriver(Rebuild& r) {
+    ShowAfter(r.save, r.save.ScrewDriverTool, "ScrewDriverTool", false);
+    ShowAfter(r.save, r.save.ScrewDriverHole, "ScrewDriverHole", true);
+}
+
+void RestoreSawedDoor(Rebuild& r) {
+    ShowAfter(r.save, r.save.SawDoor, "SawDoor", true);
+}
+
+// The shovel lay in the box held shut by four bolts, which the player then
+// carried.
+void RestoreGetShovel(Rebuild& r) {
+    const Save& s = r.save;
+    ShowAfter(s, s.Shovel, "Shovel", false);
+    for (std::size_t i = 0; i < s.BoxBolts.size(); ++i) {
+        Switch(s, s.BoxBolts, i, false, "BoxBolts");
+    }
+    if (auto* box = Part<ActionObject>(s, s.BoxShovel, "BoxShovel", "ActionObject")) {
+        box->bolt = 0;
+    }
+    if (Inventory* inv = r.carried()) {
+        inv->Bolt += 4;
+    }
+}
+
+// The wall cage came off with four more bolts.
+void RestoreScrewCage(Rebuild& r) {
+    Switch(r.save, r.save.WallCage, false, "WallCage");
+    if (Inventory* inv = r.carried()) {
+        inv->Bolt += 4;
+    }
+}
+
+void RestoreDigedFloor(Rebuild& r) {
+    ShowAfter(r.save, r.save.FloorHole, "FloorHole", true);
+}
+
+// The first key lay under the mug.
+void RestoreGetKey1(Rebuild& r) {
+    Switch(r.save, r.save.Mug, false, "Mug");
+    Switch(r.save, r.save.Key1, true, "Key1");
+}
+
+void RestoreDoorOpened(Rebuild& r) {
+    const Save& s = r.save;
+    SceneObject* door = Element(s.MetalDoor, 0);
+    if (auto* animator = Part<platform::Animator>(s, door, ElementName("MetalDoor", 0), "Animator")) {
+        animator->SetBool("Open", true);
+    }
+    if (auto* collider = Part<platform::Collider>(s, door, ElementName("MetalDoor", 0), "collider")) {
+        collider->SetEnabled(false);
+    }
+    Switch(s, s.MetalDoor, 1, false, "MetalDoor");
+    if (auto* sound = Part<platform::AudioSource>(s, Element(s.MetalDoor, 2), ElementName("MetalDoor", 2),
+                                                  "AudioSource")) {
+        sound->SetEnabled(false);
+    }
+}
+
+void RestorePickAxe(Rebuild& r) {
+    const Save& s = r.save;
+    ShowAfter(s, s.PickAxeTool, "PickAxeTool", false);
+    ShowAfter(s, s.AxeHole, "AxeHole", false);
+    Switch(s, s.AxeBox, 0, false, "AxeBox");
+    Switch(s, s.AxeBox, 1, false, "AxeBox");
+}
+
+void RestoreDigedSafe(Rebuild& r) {
+    ShowAfter(r.save, r.save.SafeHole, "SafeHole", true);
+}
+
+// The second key came out of the safe, which stays open and silent.
+void RestoreGetKey2(Rebuild& r) {
+    const Save& s = r.save;
+    ShowAfter(s, s.Key2, "Key2", false);
+    if (auto* animator =
+            Part<platform::Animator>(s, Element(s.Safe, 0), ElementName("Safe", 0), "Animator")) {
+        animator->SetTrigger("Do");
+    }
+    if (auto* sound =
+            Part<platform::AudioSource>(s, Element(s.Safe, 1), ElementName("Safe", 1), "AudioSource")) {
+        sound->SetEnabled(false);
+    }
+}
+
+void RestoreBoltDroped(Rebuild& r) {
+    if (Inventory* inv = r.carried()) {
+        inv->Bolt = 0;
+    }
+    Switch(r.save, r.save.BoltsOnBed, true, "BoltsOnBed");
+}
+
+/// Every value of the progress: its key in the preference store (also the
+/// field's name in scene files), its field, and what the rebuild switches
+/// once the checkpoint is reached (1), in the order of the escape. The two
+/// counters have no such step of their own.
+struct Progress {
+    std::string_view key;
+    std::int32_t Save::*field;
+    void (*restore)(Rebuild&) = nullptr;
+};
+const Progress kProgress[] = {
+    {"hookFree", &Save::hookFree, RestoreHookFree},
+    {"coverBody", &Save::coverBody, RestoreCoverBody},
+    {"diggedWall", &Save::diggedWall, RestoreDiggedWall},
+    {"getWoodFile", &Save::getWoodFile, RestoreGetWoodFile},
+    {"screwDriver", &Save::screwDriver, RestoreScrewDriver},
+    {"sawedDoor", &Save::sawedDoor, RestoreSawedDoor},
+    {"getShovel", &Save::getShovel, RestoreGetShovel},
+    {"screwCage", &Save::screwCage, RestoreScrewCage},
+    {"digedFloor", &Save::digedFloor, RestoreDigedFloor},
+    {"getKey1", &Save::getKey1, RestoreGetKey1},
+    {"doorOpened", &Save::doorOpened, RestoreDoorOpened},
+    {"pickAxe", &Save::pickAxe, RestorePickAxe},
+    {"digedSafe", &Save::digedSafe, RestoreDigedSafe},
+    {"getKey2", &Save::getKey2, RestoreGetKey2},
+    {"boltDroped", &Save::boltDroped, RestoreBoltDroped},
+    {"RestartCounter", &Save::RestartCounter},
+    {"Intro", &Save::Intro},
+};
+
+std::string_view KeyOf(std::int32_t Save::*field) {
+    for (const Progress& p : kProgress) {
+        if (p.field == field) {
+            return p.key;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void Save::Reflect(platform::TypeBuilder<Save>& t) {
     // First of every creation hook of a load: the world is rebuilt before
     // anything else looks at it.
     t.Priority(-1000);
-    t.Field("hookFree", &Save::hookFree)
-        .Field("coverBody", &Save::coverBody)
-        .Field("diggedWall", &Save::diggedWall)
-        .Field("getWoodFile", &Save::getWoodFile)
-        .Field("screwDriver", &Save::screwDriver)
-        .Field("sawedDoor", &Save::sawedDoor)
-        .Field("getShovel", &Save::getShovel)
-        .Field("screwCage", &Save::screwCage)
-        .Field("digedFloor", &Save::digedFloor)
-        .Field("getKey1", &Save::getKey1)
-        .Field("doorOpened", &Save::doorOpened)
-        .Field("pickAxe", &Save::pickAxe)
-        .Field("digedSafe", &Save::digedSafe)
-        .Field("getKey2", &Save::getKey2)
-        .Field("boltDroped", &Save::boltDroped)
-        .Field("RestartCounter", &Save::RestartCounter)
-        .Field("Intro", &Save::Intro)
-        .Field("Enemy", &Save::Enemy)
+    for (const Progress& p : kProgress) {
+        t.Field(std::string(p.key), p.field);
+    }
+    t.Field("Enemy", &Save::Enemy)
         .Field("HangedPlayer", &Save::HangedPlayer)
         .Field("Player", &Save::Player)
         .Field("FPSController", &Save::FPSController)
@@ -159,14 +328,21 @@ void Save::Reflect(platform::TypeBuilder<Save>& t) {
         .Operation("Restarted", &Save::Restarted);
 }
 
+const std::vector<std::string_view>& Save::Keys() {
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> out;
+        for (const Progress& p : kProgress) {
+            out.push_back(p.key);
+        }
+        return out;
+    }();
+    return keys;
+}
+
 std::int32_t* Save::Field(std::string_view key) {
-    std::int32_t* fields[] = {&hookFree,  &coverBody, &diggedWall, &getWoodFile,    &screwDriver, &sawedDoor,
-                              &getShovel, &screwCage, &digedFloor, &getKey1,        &doorOpened,  &pickAxe,
-                              &digedSafe, &getKey2,   &boltDroped, &RestartCounter, &Intro};
-    static_assert(std::size(fields) == kKeys.size());
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (kKeys[i] == key) {
-            return fields[i];
+    for (const Progress& p : kProgress) {
+        if (p.key == key) {
+            return &(this->*p.field);
         }
     }
     return nullptr;
@@ -178,7 +354,7 @@ void Save::onCreated() {
         DeleteSave();
     }
     platform::PreferenceStore& store = e.prefs();
-    for (std::string_view key : kKeys) {
+    for (std::string_view key : Keys()) {
         if (store.HasKey(key)) {
             *Field(key) = store.GetInt(key, *Field(key));
         }
@@ -188,220 +364,92 @@ void Save::onCreated() {
 
 void Save::DeleteSave() {
     platform::PreferenceStore& store = engine().prefs();
-    for (std::string_view key : kKeys) {
+    for (std::string_view key : Keys()) {
         store.DeleteKey(key);
     }
 }
 
-void Save::Record(std::int32_t& field, std::string_view key) {
-    field = 1;
+void Save::Record(std::int32_t Save::*field) {
+    this->*field = 1;
     platform::PreferenceStore& store = engine().prefs();
-    store.SetInt(key, 1);
+    store.SetInt(KeyOf(field), 1);
     store.Flush();
 }
 
 void Save::HookFree() {
-    Record(hookFree, "hookFree");
+    Record(&Save::hookFree);
     Switch(*this, ContinueBtn, true, "ContinueBtn");
 }
 void Save::CoverBody() {
-    Record(coverBody, "coverBody");
+    Record(&Save::coverBody);
 }
 void Save::DiggedWall() {
-    Record(diggedWall, "diggedWall");
+    Record(&Save::diggedWall);
     Switch(*this, ContinueBtn, true, "ContinueBtn");
 }
 void Save::GetWoodFile() {
-    Record(getWoodFile, "getWoodFile");
+    Record(&Save::getWoodFile);
 }
 void Save::ScrewDriver() {
-    Record(screwDriver, "screwDriver");
+    Record(&Save::screwDriver);
 }
 void Save::SawedDoor() {
-    Record(sawedDoor, "sawedDoor");
+    Record(&Save::sawedDoor);
 }
 void Save::GetShovel() {
-    Record(getShovel, "getShovel");
+    Record(&Save::getShovel);
 }
 void Save::ScrewCage() {
-    Record(screwCage, "screwCage");
+    Record(&Save::screwCage);
 }
 void Save::DigedFloor() {
-    Record(digedFloor, "digedFloor");
+    Record(&Save::digedFloor);
 }
 void Save::GetKey1() {
-    Record(getKey1, "getKey1");
+    Record(&Save::getKey1);
 }
 void Save::DoorOpened() {
-    Record(doorOpened, "doorOpened");
+    Record(&Save::doorOpened);
 }
 void Save::PickAxe() {
-    Record(pickAxe, "pickAxe");
+    Record(&Save::pickAxe);
 }
 void Save::DigedSafe() {
-    Record(digedSafe, "digedSafe");
+    Record(&Save::digedSafe);
 }
 void Save::GetKey2() {
-    Record(getKey2, "getKey2");
+    Record(&Save::getKey2);
 }
 void Save::BoltDroped() {
-    Record(boltDroped, "boltDroped");
+    Record(&Save::boltDroped);
 }
 void Save::IntroSave() {
-    Record(Intro, "Intro");
+    Record(&Save::Intro);
 }
 
 void Save::Restarted() {
     RestartCounter -= 1;
     platform::PreferenceStore& store = engine().prefs();
-    store.SetInt("RestartCounter", RestartCounter);
+    store.SetInt(KeyOf(&Save::RestartCounter), RestartCounter);
     store.Flush();
 }
 
 void Save::Load() {
-    const Save& self = *this;
-    Inventory* inventory = nullptr;
-    auto carried = [&]() -> Inventory* {
-        if (!inventory) {
-            inventory = Part<Inventory>(self, FPSController, "FPSController", "Inventory");
-        }
-        return inventory;
-    };
-
     // The intro plays first on a fresh game: the free player waits for it.
     if (Intro != 1 && Player) {
-        Switch(self, Player, false, "Player");
-        Switch(self, IntroObj, true, "IntroObj");
+        Switch(*this, Player, false, "Player");
+        Switch(*this, IntroObj, true, "IntroObj");
     }
-
-    if (hookFree == 1) {
-        Switch(self, ContinueBtn, true, "ContinueBtn");
-        Switch(self, HangedPlayer, false, "HangedPlayer");
-        Switch(self, Player, true, "Player");
-        Switch(self, SackFloor, true, "SackFloor");
-        if (!EnemyNewPosition) {
-            Missing(self, "EnemyNewPosition");
-        } else if (Enemy) {
-            Enemy->transform().SetPosition(EnemyNewPosition->transform().position());
-        }
-        if (auto* brain = Part<AICharacterControl>(self, Enemy, "Enemy", "AICharacterControl")) {
-            brain->WayIndex = 1;
+    Rebuild rebuild{*this};
+    for (const Progress& p : kProgress) {
+        if (p.restore && this->*p.field == 1) {
+            p.restore(rebuild);
         }
     }
-
-    if (coverBody == 1) {
-        Switch(self, BedBody, false, "BedBody");
-        Switch(self, HookedBody, true, "HookedBody");
-        if (HookedBody) {
-            HookedBody->SetTag("Untagged");
-        }
-        Switch(self, SackFloor, false, "SackFloor");
-        Switch(self, SackBody, true, "SackBody");
-    }
-
-    if (diggedWall == 1) {
-        Switch(self, ContinueBtn, true, "ContinueBtn");
-        ShowAfter(self, Spoon, "Spoon", false);
-        ShowAfter(self, WallHole, "WallHole", true);
-    }
-
-    if (getWoodFile == 1) {
-        ShowAfter(self, WoodFile, "WoodFile", false);
-        ShowAfter(self, FileHole, "FileHole", true);
-    }
-
-    if (screwDriver == 1) {
-        ShowAfter(self, ScrewDriverTool, "ScrewDriverTool", false);
-        ShowAfter(self, ScrewDriverHole, "ScrewDriverHole", true);
-    }
-
-    if (sawedDoor == 1) {
-        ShowAfter(self, SawDoor, "SawDoor", true);
-    }
-
-    // The shovel lay in the box held shut by four bolts, which the player
-    // then carried.
-    if (getShovel == 1) {
-        ShowAfter(self, Shovel, "Shovel", false);
-        for (std::size_t i = 0; i < BoxBolts.size(); ++i) {
-            Switch(self, BoxBolts, i, false, "BoxBolts");
-        }
-        if (auto* box = Part<ActionObject>(self, BoxShovel, "BoxShovel", "ActionObject")) {
-            box->bolt = 0;
-        }
-        if (Inventory* inv = carried()) {
-            inv->Bolt += 4;
-        }
-    }
-
-    // The wall cage came off with four more bolts.
-    if (screwCage == 1) {
-        Switch(self, WallCage, false, "WallCage");
-        if (Inventory* inv = carried()) {
-            inv->Bolt += 4;
-        }
-    }
-
-    if (digedFloor == 1) {
-        ShowAfter(self, FloorHole, "FloorHole", true);
-    }
-
-    // The first key lay under the mug.
-    if (getKey1 == 1) {
-        Switch(self, Mug, false, "Mug");
-        Switch(self, Key1, true, "Key1");
-    }
-
-    if (doorOpened == 1) {
-        SceneObject* door = Element(MetalDoor, 0);
-        if (auto* animator = Part<platform::Animator>(self, door, ElementName("MetalDoor", 0), "Animator")) {
-            animator->SetBool("Open", true);
-        }
-        if (auto* collider = Part<platform::Collider>(self, door, ElementName("MetalDoor", 0), "collider")) {
-            collider->SetEnabled(false);
-        }
-        Switch(self, MetalDoor, 1, false, "MetalDoor");
-        if (auto* sound = Part<platform::AudioSource>(self, Element(MetalDoor, 2),
-                                                      ElementName("MetalDoor", 2), "AudioSource")) {
-            sound->SetEnabled(false);
-        }
-    }
-
-    if (pickAxe == 1) {
-        ShowAfter(self, PickAxeTool, "PickAxeTool", false);
-        ShowAfter(self, AxeHole, "AxeHole", false);
-        Switch(self, AxeBox, 0, false, "AxeBox");
-        Switch(self, AxeBox, 1, false, "AxeBox");
-    }
-
-    if (digedSafe == 1) {
-        ShowAfter(self, SafeHole, "SafeHole", true);
-    }
-
-    // The second key came out of the safe, which stays open and silent.
-    if (getKey2 == 1) {
-        ShowAfter(self, Key2, "Key2", false);
-        if (auto* animator =
-                Part<platform::Animator>(self, Element(Safe, 0), ElementName("Safe", 0), "Animator")) {
-            animator->SetTrigger("Do");
-        }
-        if (auto* sound =
-                Part<platform::AudioSource>(self, Element(Safe, 1), ElementName("Safe", 1), "AudioSource")) {
-            sound->SetEnabled(false);
-        }
-    }
-
-    if (boltDroped == 1) {
-        if (Inventory* inv = carried()) {
-            inv->Bolt = 0;
-        }
-        Switch(self, BoltsOnBed, true, "BoltsOnBed");
-    }
-
     // A spent restart counter hides the continue button, whatever the
     // checkpoints above showed.
     if (RestartCounter <= 0 && engine().sceneName() != kMenuScene) {
-        Switch(self, ContinueBtn, false, "ContinueBtn");
+        Switch(*this, ContinueBtn, false, "ContinueBtn");
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/Engine.h"
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -80,10 +79,7 @@ public:
     platform::SceneObject* IntroObj = nullptr;    ///< the intro sequence
 
     /// The seventeen preference keys, in the order they are read.
-    static constexpr std::array<std::string_view, 17> kKeys{
-        "hookFree",  "coverBody", "diggedWall", "getWoodFile",    "screwDriver", "sawedDoor",
-        "getShovel", "screwCage", "digedFloor", "getKey1",        "doorOpened",  "pickAxe",
-        "digedSafe", "getKey2",   "boltDroped", "RestartCounter", "Intro"};
+    static const std::vector<std::string_view>& Keys();
 
     /// Scene start: wipe in the menu, read the store, rebuild.
     void onCreated() override;
@@ -120,7 +116,8 @@ public:
     static void Reflect(platform::TypeBuilder<Save>& t);
 
 private:
-    void Record(std::int32_t& field, std::string_view key);
+    /// field := 1, stored under its key, flushed.
+    void Record(std::int32_t Save::*field);
 };
 
 } // namespace game

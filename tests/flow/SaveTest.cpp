@@ -184,7 +184,7 @@ TEST(Save, FirstLaunchKeepsTheSceneValuesAndPlaysTheIntro) {
     Game g;
     g.Load(GameSceneFile({{"RestartCounter", 0}}));
     const game::Save& s = g.save();
-    for (std::string_view key : game::Save::kKeys) {
+    for (std::string_view key : game::Save::Keys()) {
         EXPECT_EQ(*const_cast<game::Save&>(s).Field(key), 0) << key;
     }
     EXPECT_FALSE(g.On("Player"));
@@ -249,7 +249,7 @@ TEST(Save, EachCheckpointSetterRecordsOnlyItsOwnFlag) {
         EXPECT_EQ(store.GetInt(c.key, 0), 1) << c.op;
         EXPECT_EQ(store.flushes(), flushes + 1) << c.op << ": written through at once";
         EXPECT_EQ(g.On("ContinueBtn"), c.showsContinue) << c.op;
-        for (std::string_view other : game::Save::kKeys) {
+        for (std::string_view other : game::Save::Keys()) {
             if (other != c.key) {
                 EXPECT_EQ(*s.Field(other), 0) << c.op << " touched " << other;
                 EXPECT_FALSE(store.HasKey(other)) << c.op << " wrote " << other;
@@ -279,7 +279,7 @@ TEST(Save, RestartedCountsDownBelowZero) {
 TEST(Save, TheMenuWipesTheProgressButNotTheSettings) {
     Game g;
     PreferenceStore& store = g.engine->prefs();
-    for (std::string_view key : game::Save::kKeys) {
+    for (std::string_view key : game::Save::Keys()) {
         store.SetInt(key, 1);
     }
     store.SetFloat("looksens", 4.5f);
@@ -291,7 +291,7 @@ TEST(Save, TheMenuWipesTheProgressButNotTheSettings) {
         {"name", "GameManager"}, {"tag", "GameManager"}, {"components", json::array({saveComponent})}};
     json menu = {{"name", "Menu"}, {"objects", json::array({manager})}};
     g.Load(menu);
-    for (std::string_view key : game::Save::kKeys) {
+    for (std::string_view key : game::Save::Keys()) {
         EXPECT_FALSE(store.HasKey(key)) << key;
     }
     EXPECT_FLOAT_EQ(store.GetFloat("looksens"), 4.5f);
