@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace platform {
 
@@ -44,7 +45,14 @@ void main() {
 // uLightColour is the linear colour times intensity, .w the range;
 // uLightDirection.w the cosine of the cone's half angle, uLightInner the
 // cosine where the cone starts to soften.
-constexpr const char* kMeshFragment = R"(#version 330 core
+//
+// SHADOWED (0 to 4, one program each) is how many of the draw's lights cast
+// shadows: they come first in the arrays, and each is shaded by code of its
+// own that reads its own cube of depth maps. The other lights are looped
+// over without any shadow code. A software renderer runs every branch of a
+// fragment shader for every fragment (the branch only masks the result), so
+// a shadow lookup behind an `if` in the loop cost every light its taps.
+constexpr const char* kMeshFragment = R"(
 #define MAX_LIGHTS 8
 in vec3 vWorld;
 in vec3 vNormal;
@@ -68,31 +76,20 @@ uniform float uExposure;
 uniform int uToneMapping;
 uniform vec4 uScreen; // width, height, vignette, grain
 uniform float uTime;
-// Shadows: the slot of each light's cube of depth maps (-1 none); per slot
-// near, far, a texel's size a unit from the lamp, the filter's spread.
-uniform int uLightShadow[MAX_LIGHTS];
-uniform samplerCubeShadow uShadowMap0;
-uniform samplerCubeShadow uShadowMap1;
-uniform samplerCubeShadow uShadowMap2;
-uniform samplerCubeShadow uShadowMap3;
-uniform vec4 uShadowParams[4];
+#if SHADOWED > 0
+// Per shadowed light: its cube of depth maps and near, far, a texel's size a
+// unit from the lamp, the filter's spread.
+uniform samplerCubeShadow uShadowMap[SHADOWED];
+uniform vec4 uShadowParams[SHADOWED];
 uniform float uShadowStrength;
 uniform float uShadowBias;
-
-float ShadowTap(int slot, vec3 d, float ref) {
-    vec4 q = vec4(d, ref);
-    if (slot == 0) return texture(uShadowMap0, q);
-    if (slot == 1) return texture(uShadowMap1, q);
-    if (slot == 2) return texture(uShadowMap2, q);
-    return texture(uShadowMap3, q);
-}
 
 // How much of a lamp's light reaches the fragment (1 all, 0 none). The point
 // is pushed off its surface along the normal by a texel's size there (so a
 // surface does not shadow itself) and compared, as a depth of the cube face
-// it falls on, with what the lamp sees; four taps across the edge soften it.
-float Shadow(int slot, vec3 lightPosition, vec3 normal) {
-    vec4 p = uShadowParams[slot];
+// it falls on, with what the lamp sees; four taps across the edge soften it
+// (a softness of 0 puts them on one point: the sampler's own 2x2 filter).
+float Shadow(samplerCubeShadow map, vec4 p, vec3 lightPosition, vec3 normal) {
     vec3 d = vWorld - lightPosition;
     float reach = max(abs(d.x), max(abs(d.y), abs(d.z)));
     d += normal * reach * (p.z * 1.5 + uShadowBias);
@@ -100,18 +97,41 @@ float Shadow(int slot, vec3 lightPosition, vec3 normal) {
     float major = max(a.x, max(a.y, a.z)) * (1.0 - uShadowBias);
     float ndc = (p.y + p.x) / (p.y - p.x) - 2.0 * p.y * p.x / ((p.y - p.x) * major);
     float ref = ndc * 0.5 + 0.5;
-    float lit;
-    if (p.w <= 0.0) {
-        lit = ShadowTap(slot, d, ref);
-    } else {
-        vec3 side = normalize(cross(d, a.y < a.x || a.y < a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
-        vec3 other = normalize(cross(d, side));
-        vec3 s1 = side * (p.w * major);
-        vec3 s2 = other * (p.w * major);
-        lit = 0.25 * (ShadowTap(slot, d + s1 + s2, ref) + ShadowTap(slot, d - s1 + s2, ref) +
-                      ShadowTap(slot, d + s1 - s2, ref) + ShadowTap(slot, d - s1 - s2, ref));
-    }
+    vec3 side = normalize(cross(d, a.y < a.x || a.y < a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+    vec3 other = normalize(cross(d, side));
+    vec3 s1 = side * (p.w * major);
+    vec3 s2 = other * (p.w * major);
+    float lit = 0.25 * (texture(map, vec4(d + s1 + s2, ref)) + texture(map, vec4(d - s1 + s2, ref)) +
+                        texture(map, vec4(d + s1 - s2, ref)) + texture(map, vec4(d - s1 - s2, ref)));
     return 1.0 - uShadowStrength * (1.0 - lit);
+}
+#endif
+
+// Light i's diffuse light and highlight on the fragment, `lit` the part of it
+// that is not shadowed.
+void AddLight(int i, float lit, vec3 n, vec3 v, inout vec3 light, inout vec3 shine) {
+    int kind = int(uLightPosition[i].w + 0.5);
+    vec3 l;
+    float attenuation = lit;
+    if (kind == 2) {
+        l = -uLightDirection[i].xyz;
+    } else {
+        vec3 toLight = uLightPosition[i].xyz - vWorld;
+        float d = length(toLight);
+        l = toLight / max(d, 1e-5);
+        float x = d / max(uLightColour[i].w, 1e-3);
+        float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+        attenuation *= window * window / (1.0 + 25.0 * x * x);
+        if (kind == 1) {
+            float c = dot(-l, uLightDirection[i].xyz);
+            attenuation *= smoothstep(uLightDirection[i].w, uLightInner[i], c);
+        }
+    }
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 radiance = uLightColour[i].rgb * attenuation;
+    light += radiance * diffuse;
+    vec3 h = normalize(l + v);
+    shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
 }
 
 void main() {
@@ -141,32 +161,11 @@ void main() {
     }
     vec3 light = uAmbient;
     vec3 shine = vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
-        int kind = int(uLightPosition[i].w + 0.5);
-        vec3 l;
-        float attenuation = 1.0;
-        if (kind == 2) {
-            l = -uLightDirection[i].xyz;
-        } else {
-            vec3 toLight = uLightPosition[i].xyz - vWorld;
-            float d = length(toLight);
-            l = toLight / max(d, 1e-5);
-            float x = d / max(uLightColour[i].w, 1e-3);
-            float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-            attenuation = window * window / (1.0 + 25.0 * x * x);
-            if (kind == 1) {
-                float c = dot(-l, uLightDirection[i].xyz);
-                attenuation *= smoothstep(uLightDirection[i].w, uLightInner[i], c);
-            }
-        }
-        float diffuse = max(dot(n, l), 0.0);
-        if (uLightShadow[i] >= 0 && diffuse > 0.0 && attenuation > 0.0) {
-            attenuation *= Shadow(uLightShadow[i], uLightPosition[i].xyz, faceNormal);
-        }
-        vec3 radiance = uLightColour[i].rgb * attenuation;
-        light += radiance * diffuse;
-        vec3 h = normalize(l + v);
-        shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
+    // SHADOWED_LIGHTS is SHADOWED_LIGHT(0); SHADOWED_LIGHT(1); ... for this program's count.
+#define SHADOWED_LIGHT(i) AddLight(i, Shadow(uShadowMap[i], uShadowParams[i], uLightPosition[i].xyz, faceNormal), n, v, light, shine)
+    SHADOWED_LIGHTS
+    for (int i = SHADOWED; i < uLightCount; ++i) {
+        AddLight(i, 1.0, n, v, light, shine);
     }
     vec3 colour = (albedo * light + shine) * uExposure + uEmission;
     if (uFogMode == 1) {
@@ -326,9 +325,18 @@ bool Frustum::Sees(Vec3 centre, float radius) const {
 }
 
 Renderer::Renderer(std::unique_ptr<Font> font)
-    : font_(font ? std::move(font) : Font::BuiltIn()), meshProgram_("mesh", kMeshVertex, kMeshFragment),
-      depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
+    : font_(font ? std::move(font) : Font::BuiltIn()), depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
       shadows_(std::make_unique<ShadowMaps>()) {
+    for (int shadowed = 0; shadowed <= ShadowMaps::kMaxLights; ++shadowed) {
+        std::string source = std::string("#version 330 core\n#define SHADOWED ") + std::to_string(shadowed);
+        source.append("\n#define SHADOWED_LIGHTS");
+        for (int i = 0; i < shadowed; ++i) {
+            source.append(" SHADOWED_LIGHT(").append(std::to_string(i)).append(");");
+        }
+        source.append("\n").append(kMeshFragment);
+        meshPrograms_[static_cast<std::size_t>(shadowed)] =
+            GlProgram("mesh with " + std::to_string(shadowed) + " shadowed lights", kMeshVertex, source.c_str());
+    }
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA, white, false);
     std::vector<std::uint8_t> disc = DiscPixels(128);
@@ -483,22 +491,26 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
-    meshProgram_.Use();
-    shadows_->Bind(meshProgram_, frame.look);
-    glUniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(meshProgram_.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
-    glUniform3fv(meshProgram_.Uniform("uAmbient"), 1, glm::value_ptr(Linear(frame.look.ambient)));
+    shadows_->BindCubes();
     int fogMode = !frame.look.fog ? 0 : frame.look.fogDensity > 0.0f ? 2 : 1;
-    glUniform1i(meshProgram_.Uniform("uFogMode"), fogMode);
-    glUniform3fv(meshProgram_.Uniform("uFogColour"), 1, glm::value_ptr(Linear(frame.look.fogColor)));
-    glUniform3f(meshProgram_.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd,
-                frame.look.fogDensity);
-    glUniform1f(meshProgram_.Uniform("uExposure"), frame.look.exposure);
-    glUniform1i(meshProgram_.Uniform("uToneMapping"), frame.look.toneMapping ? 1 : 0);
-    glUniform4f(meshProgram_.Uniform("uScreen"), static_cast<float>(width), static_cast<float>(height),
-                Clamp01(frame.look.vignette), std::max(frame.look.grain, 0.0f));
-    glUniform1f(meshProgram_.Uniform("uTime"), frame.look.time);
-    glUniform1i(meshProgram_.Uniform("uTexture"), 0);
+    for (GlProgram& program : meshPrograms_) {
+        // What is the same for every mesh of the frame, in every variant.
+        program.Use();
+        glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
+        glUniform3fv(program.Uniform("uAmbient"), 1, glm::value_ptr(Linear(frame.look.ambient)));
+        glUniform1i(program.Uniform("uFogMode"), fogMode);
+        glUniform3fv(program.Uniform("uFogColour"), 1, glm::value_ptr(Linear(frame.look.fogColor)));
+        glUniform3f(program.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd, frame.look.fogDensity);
+        glUniform1f(program.Uniform("uExposure"), frame.look.exposure);
+        glUniform1i(program.Uniform("uToneMapping"), frame.look.toneMapping ? 1 : 0);
+        glUniform4f(program.Uniform("uScreen"), static_cast<float>(width), static_cast<float>(height),
+                    Clamp01(frame.look.vignette), std::max(frame.look.grain, 0.0f));
+        glUniform1f(program.Uniform("uTime"), frame.look.time);
+        glUniform1i(program.Uniform("uTexture"), 0);
+        glUniform1f(program.Uniform("uShadowStrength"), std::clamp(frame.look.shadowStrength, 0.0f, 1.0f));
+        glUniform1f(program.Uniform("uShadowBias"), std::max(frame.look.shadowBias, 0.0f));
+    }
     glActiveTexture(GL_TEXTURE0);
 
     // What the camera can see: each mesh's bounding sphere against the view
@@ -539,10 +551,9 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
-        meshProgram_.Use();
     }
     for (const Pending& p : solid) {
-        DrawMesh(p, frame.lights);
+        DrawMesh(p, frame.lights, frame.look);
     }
     glDepthFunc(GL_LESS);
     glEnable(GL_BLEND);
@@ -555,7 +566,7 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     for (const Pending& p : transparent) {
-        DrawMesh(p, frame.lights);
+        DrawMesh(p, frame.lights, frame.look);
     }
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -564,7 +575,7 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int
     lastDrawCount_ = static_cast<int>(solid.size() + transparent.size());
 }
 
-void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) {
+void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights, const SceneLook& look) {
     const MeshDraw& draw = *p.draw;
     // The strongest few lights that reach this object; the fragment shader
     // loops over these only.
@@ -584,11 +595,21 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
             *weakest = {reach, &light};
         }
     }
+    // Those that cast a shadow this frame first: the program for that many
+    // shadowed lights reads their cubes, the rest are lit without shadows.
+    auto shadowedEnd = std::stable_partition(chosen.begin(), chosen.begin() + count, [this](const auto& c) {
+        return shadows_->SlotOf(c.second) >= 0;
+    });
+    int shadowed = static_cast<int>(shadowedEnd - chosen.begin());
+    GlProgram& program = meshPrograms_[static_cast<std::size_t>(shadowed)];
+    program.Use();
+
     std::array<Vec4, kMaxLightsPerObject> position{};
     std::array<Vec4, kMaxLightsPerObject> colour{};
     std::array<Vec4, kMaxLightsPerObject> direction{};
     std::array<float, kMaxLightsPerObject> inner{};
-    std::array<GLint, kMaxLightsPerObject> shadow{};
+    std::array<GLint, ShadowMaps::kMaxLights> shadowUnit{};
+    std::array<Vec4, ShadowMaps::kMaxLights> shadowParams{};
     for (int i = 0; i < count; ++i) {
         const LightDraw& l = *chosen[static_cast<std::size_t>(i)].second;
         auto k = static_cast<std::size_t>(i);
@@ -598,26 +619,33 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights) 
         float half = Clamp(l.spotAngle * 0.5f, 0.5f, 89.0f) * kDegToRad;
         direction[k] = Vec4(NormalizedOrZero(l.direction), std::cos(half));
         inner[k] = std::cos(half * 0.8f);
-        shadow[k] = shadows_->SlotOf(&l);
+        if (i < shadowed) {
+            int slot = shadows_->SlotOf(&l);
+            shadowUnit[k] = ShadowMaps::kFirstUnit + slot;
+            shadowParams[k] = shadows_->ParamsOf(slot, look);
+        }
     }
-    glUniform1i(meshProgram_.Uniform("uLightCount"), count);
+    glUniform1i(program.Uniform("uLightCount"), count);
     if (count > 0) {
-        glUniform4fv(meshProgram_.Uniform("uLightPosition"), count, glm::value_ptr(position[0]));
-        glUniform4fv(meshProgram_.Uniform("uLightColour"), count, glm::value_ptr(colour[0]));
-        glUniform4fv(meshProgram_.Uniform("uLightDirection"), count, glm::value_ptr(direction[0]));
-        glUniform1fv(meshProgram_.Uniform("uLightInner"), count, inner.data());
-        glUniform1iv(meshProgram_.Uniform("uLightShadow"), count, shadow.data());
+        glUniform4fv(program.Uniform("uLightPosition"), count, glm::value_ptr(position[0]));
+        glUniform4fv(program.Uniform("uLightColour"), count, glm::value_ptr(colour[0]));
+        glUniform4fv(program.Uniform("uLightDirection"), count, glm::value_ptr(direction[0]));
+        glUniform1fv(program.Uniform("uLightInner"), count, inner.data());
+    }
+    if (shadowed > 0) {
+        glUniform1iv(program.Uniform("uShadowMap"), shadowed, shadowUnit.data());
+        glUniform4fv(program.Uniform("uShadowParams"), shadowed, glm::value_ptr(shadowParams[0]));
     }
 
     glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));
-    glUniformMatrix4fv(meshProgram_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(draw.model));
-    glUniformMatrix3fv(meshProgram_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniformMatrix4fv(program.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(draw.model));
+    glUniformMatrix3fv(program.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
     Vec3 albedo = Linear(draw.color);
-    glUniform4f(meshProgram_.Uniform("uColour"), albedo.x, albedo.y, albedo.z, draw.color.w);
-    glUniform3fv(meshProgram_.Uniform("uEmission"), 1, glm::value_ptr(Linear(Color(draw.emission, 1.0f))));
-    glUniform3fv(meshProgram_.Uniform("uAxisScale"), 1, glm::value_ptr(p.axisScale));
-    glUniform1f(meshProgram_.Uniform("uTextureScale"), draw.textureScale);
-    glUniform1f(meshProgram_.Uniform("uBump"), draw.texture ? std::max(draw.bump, 0.0f) : 0.0f);
+    glUniform4f(program.Uniform("uColour"), albedo.x, albedo.y, albedo.z, draw.color.w);
+    glUniform3fv(program.Uniform("uEmission"), 1, glm::value_ptr(Linear(Color(draw.emission, 1.0f))));
+    glUniform3fv(program.Uniform("uAxisScale"), 1, glm::value_ptr(p.axisScale));
+    glUniform1f(program.Uniform("uTextureScale"), draw.textureScale);
+    glUniform1f(program.Uniform("uBump"), draw.texture ? std::max(draw.bump, 0.0f) : 0.0f);
     glBindTexture(GL_TEXTURE_2D, draw.texture ? SurfaceTexture(*draw.texture) : whiteTexture_);
     glBindVertexArray(p.mesh->vao);
     glDrawElements(GL_TRIANGLES, p.mesh->indexCount, GL_UNSIGNED_INT, nullptr);

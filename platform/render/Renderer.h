@@ -87,13 +87,14 @@ private:
     bool Prepare(const MeshDraw& draw, Pending& out);
     void DrawShadows(const FrameView& frame, const Frustum& view);
     void DrawScene(const FrameView& frame, const Mat4& viewProjection, int width, int height);
-    void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights);
+    void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights, const SceneLook& look);
     void DrawInterface(const FrameView& frame, int width, int height);
     GLuint FaceTexture(const FontFace& face);
     GLuint SurfaceTexture(const TextureImage& image);
 
     std::unique_ptr<Font> font_;
-    GlProgram meshProgram_;
+    /// The mesh shader for 0 to ShadowMaps::kMaxLights shadowed lights.
+    std::array<GlProgram, ShadowMaps::kMaxLights + 1> meshPrograms_;
     GlProgram depthProgram_;
     GlProgram uiProgram_;
     std::unique_ptr<ShadowMaps> shadows_;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace platform {
 
@@ -277,23 +276,19 @@ int ShadowMaps::DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& cas
     return drawn;
 }
 
-void ShadowMaps::Bind(GlProgram& program, const SceneLook& look) const {
-    std::array<Vec4, kMaxLights> params{};
+void ShadowMaps::BindCubes() const {
     for (int i = 0; i < kMaxLights; ++i) {
         const Slot& s = slots_[static_cast<std::size_t>(i)];
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + kFirstUnit + i));
         glBindTexture(GL_TEXTURE_CUBE_MAP, s.light ? s.cube : emptyCube_);
-        std::string name = "uShadowMap" + std::to_string(i);
-        glUniform1i(program.Uniform(name.c_str()), kFirstUnit + i);
-        // near, far, the size of a texel a unit from the lamp, the filter's spread.
-        float texel = s.resolution > 0 ? 2.0f / static_cast<float>(s.resolution) : 0.0f;
-        params[static_cast<std::size_t>(i)] =
-            Vec4(kNear, std::max(s.range, kNear * 2.0f), texel, std::max(look.shadowSoftness, 0.0f) * texel);
     }
     glActiveTexture(GL_TEXTURE0);
-    glUniform4fv(program.Uniform("uShadowParams"), kMaxLights, glm::value_ptr(params[0]));
-    glUniform1f(program.Uniform("uShadowStrength"), std::clamp(look.shadowStrength, 0.0f, 1.0f));
-    glUniform1f(program.Uniform("uShadowBias"), std::max(look.shadowBias, 0.0f));
+}
+
+Vec4 ShadowMaps::ParamsOf(int slot, const SceneLook& look) const {
+    const Slot& s = slots_[static_cast<std::size_t>(slot)];
+    float texel = s.resolution > 0 ? 2.0f / static_cast<float>(s.resolution) : 0.0f;
+    return Vec4(kNear, std::max(s.range, kNear * 2.0f), texel, std::max(look.shadowSoftness, 0.0f) * texel);
 }
 
 } // namespace platform

@@ -59,9 +59,11 @@ public:
     /// The slot of one of this frame's lights (an element of frame.lights),
     /// -1 when it casts no shadow this frame.
     int SlotOf(const LightDraw* light) const;
-    /// Binds the cubes to their units and sets `program`'s shadow uniforms
-    /// (uShadowMap0..3, uShadowParams, uShadowStrength).
-    void Bind(GlProgram& program, const SceneLook& look) const;
+    /// Binds each slot's cube to texture unit kFirstUnit + slot.
+    void BindCubes() const;
+    /// A slot's figures for the mesh shader: near, far, the size of a texel a
+    /// unit from the lamp, the filter's spread.
+    Vec4 ParamsOf(int slot, const SceneLook& look) const;
 
     /// Cube faces drawn again by the last Render (the others were still valid).
     int lastRedrawn() const { return lastRedrawn_; }
