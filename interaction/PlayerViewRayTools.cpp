@@ -1,5 +1,6 @@
 // The look ray's tool in hand: taken from the floor, put into the inventory
-// or dropped, and its use on an action object (the tool holder's animator).
+// or dropped where it fits, and its use on an action object (the tool
+// holder's animator).
 
 #include "interaction/PlayerViewRay.h"
 
@@ -10,16 +11,95 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Engine.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace game {
 
 using namespace platform;
 using namespace look_ray;
+
+namespace {
+
+// Whether nothing fixed stands between two points: loose things (bodies)
+// make way, only the level blocks.
+bool ClearBetween(Engine& e, Vec3 from, Vec3 to) {
+    Vec3 d = to - from;
+    float length = glm::length(d);
+    if (length < 1e-4f) {
+        return true;
+    }
+    for (const RaycastHit& hit : PhysicsOf(e).RaycastAll(from, d, length)) {
+        if (!hit.rigidbody && !hit.collider->isQueryOnly()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The height of the floor under a point: the first fixed thing below it.
+std::optional<float> FloorUnder(Engine& e, Vec3 at) {
+    for (const RaycastHit& hit : PhysicsOf(e).RaycastAll(at, Vec3(0, -1, 0), 3.0f)) {
+        if (!hit.rigidbody && !hit.collider->isQueryOnly()) {
+            return hit.point.y;
+        }
+    }
+    return std::nullopt;
+}
+
+// The hand reaches further than the body is wide: at a wall or over the
+// cabinet the tool in it is partly inside the solid, and let go there it
+// stays stuck in the wall where the look ray cannot reach it. It is let go
+// where it fits instead: where the hand holds it; else on the way back from
+// the hand to the eyes, short of the wall; else flat on the floor at the
+// player's feet, across the look or along it. Only places the eyes can see
+// count, so that it never ends on the far side of a thin wall.
+void LetGoWhereItFits(Engine& e, SceneObject& tool, const Transform& eyes) {
+    PhysicsWorld& physics = PhysicsOf(e);
+    Vec3 from = eyes.position();
+    Vec3 hand = tool.transform().position();
+    Quat held = tool.transform().rotation();
+    auto fits = [&](Vec3 at, Quat rotation) {
+        return ClearBetween(e, from, at) && physics.Fits(tool, at, rotation);
+    };
+    constexpr int kStepsBack = 8;
+    for (int i = 0; i <= kStepsBack; ++i) {
+        Vec3 at = glm::mix(hand, from, static_cast<float>(i) / kStepsBack);
+        if (fits(at, held)) {
+            tool.transform().SetPosition(at);
+            return;
+        }
+    }
+    std::optional<float> floor = FloorUnder(e, from);
+    if (!floor) {
+        return;
+    }
+    Vec3 look = eyes.forward();
+    float yaw = glm::degrees(std::atan2(look.x, look.z));
+    Vec3 ahead =
+        glm::length(Vec2(look.x, look.z)) > 1e-3f ? glm::normalize(Vec3(look.x, 0, look.z)) : Vec3(0);
+    // Just off the tip of his boots, where the capsule is narrow, then right under him.
+    constexpr float kRaised = 0.06f; // above the floor: it falls the last few centimetres
+    Vec3 feet(from.x, *floor + kRaised, from.z);
+    const Vec3 places[] = {feet + ahead * 0.25f, feet};
+    const Quat turns[] = {Euler(0.0f, yaw + 90.0f, 0.0f), Euler(0.0f, yaw, 0.0f)};
+    for (Vec3 at : places) {
+        for (Quat turn : turns) {
+            if (fits(at, turn)) {
+                tool.transform().SetPositionAndRotation(at, turn);
+                return;
+            }
+        }
+    }
+    tool.transform().SetPositionAndRotation(feet, turns[0]);
+}
+
+} // namespace
 
 void PlayerViewRay::TakeTool() {
     if (Grabed || !Tool) {
@@ -121,6 +201,9 @@ void PlayerViewRay::dropTool() {
         shine->object().SetActive(true);
     }
     Tool1->transform().SetParent(nullptr);
+    if (Ray) {
+        LetGoWhereItFits(engine(), *Tool1, Ray->transform());
+    }
 }
 
 void PlayerViewRay::ToolAction() {

@@ -1,6 +1,7 @@
 // The physics world's queries: the nearest hit of a ray or a swept sphere,
 // and every hit of a ray, with a layer mask, triggers left out by default,
-// and never the caster's own colliders or one that holds the starting point.
+// and never the caster's own colliders or one that holds the starting point;
+// and whether a body would fit at a place in the fixed level.
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -159,6 +160,21 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+/// Whether a shape placed in the world cuts into a static solid collider.
+struct CutsIntoStatic : btCollisionWorld::ContactResultCallback {
+    btScalar depth;
+    bool cuts = false;
+    explicit CutsIntoStatic(btScalar tolerance) : depth(-tolerance) {
+        m_collisionFilterGroup = kQuery;
+        m_collisionFilterMask = kStatic;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        cuts = cuts || cp.getDistance() < depth;
+        return 0;
+    }
+};
+
 /// A ray's normal on a box is the normal of the face it hit. Bullet's ray
 /// cast against convex shapes gives it only to about 1e-6, which is enough
 /// to tip a "straight behind" one way or the other in code that reads it.
@@ -274,6 +290,32 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Ve
     }
     float distance = cb.m_closestHitFraction * len;
     return MakeHit(*cb.slot, FromBt(cb.point), FromBt(cb.normal), distance);
+}
+
+bool PhysicsWorld::Fits(const SceneObject& body, Vec3 position, Quat rotation, float tolerance) {
+    UpdateStructure();
+    if (autoSyncTransforms) {
+        SyncPoses(0.0f);
+    }
+    // Each shape keeps its pose relative to the body's object.
+    const Transform& t = body.transform();
+    Quat move = rotation * glm::inverse(t.rotation());
+    for (const Collider* c : body.GetComponentsInChildren<Collider>()) {
+        if (!c->enabled() || c->isTrigger() || c->isQueryOnly() || !ColliderAccess::CanJoinBody(*c)) {
+            continue;
+        }
+        std::unique_ptr<btCollisionShape> shape = ColliderAccess::MakeShape(*c, c->transform().lossyScale());
+        Vec3 centre = position + move * (ColliderAccess::Center(*c) - t.position());
+        btCollisionObject probe;
+        probe.setCollisionShape(shape.get());
+        probe.setWorldTransform(ToBt(centre, glm::normalize(move * ColliderAccess::Rotation(*c))));
+        CutsIntoStatic cb(tolerance);
+        impl_->world.contactTest(&probe, cb);
+        if (cb.cuts) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace platform

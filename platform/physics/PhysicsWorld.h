@@ -81,6 +81,13 @@ public:
                                          QueryTriggers triggers = QueryTriggers::UseGlobal,
                                          const SceneObject* caster = nullptr);
 
+    /// Whether the solid shapes of `body` (the colliders on it and below it
+    /// that are on, neither triggers nor query-only), carried with it to
+    /// `position` and `rotation`, stay clear of the fixed level: no static
+    /// solid collider cuts into them deeper than `tolerance` (world units).
+    /// A thing let go of is placed by it where it fits.
+    bool Fits(const SceneObject& body, Vec3 position, Quat rotation, float tolerance = 0.005f);
+
     /// Takes over transforms moved by code at once, without stepping.
     void SyncTransforms();
     /// Takes over components added, removed or reshaped since the last step.

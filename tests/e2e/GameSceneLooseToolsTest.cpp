@@ -207,6 +207,62 @@ TEST(GameSceneDroppedTool, TheWoodFilePutDownInTheStoreLandsOnItsFloorAndStaysTh
     }
 }
 
+TEST(GameSceneDroppedTool, ToolLetGoWithItsHandInAWallLiesOnHisSideAndCanBeTakenAgain) {
+    struct AtAWall {
+        const char* tool;
+        std::vector<const char*> reached;
+        Vec2 takeFrom;
+        Vec2 stand; // a step from the wall, facing it
+        float yaw;
+        const char* wall;
+    };
+    const AtAWall cases[] = {
+        {"Escape/Cell/Spoon", {}, {-5.9f, -1.2f}, {-6.0f, -1.0f}, 0.0f, "the cell's wall to the hall"},
+        {"Escape/Store/WoodFile", {}, {2.4f, -3.0f}, {0.2f, -1.8f}, 270.0f, "the store's wall to the cell"},
+        {"Escape/Store/ScrewDriver", {}, {0.4f, -2.3f}, {1.6f, -3.3f}, 180.0f, "the store's back wall"},
+        {"Escape/Hall/ShovelGone", {"getShovel"}, {5.5f, 1.1f}, {6.4f, 4.5f}, 90.0f, "the hall's east wall"},
+        {"Escape/Exit/PickAxeGone",
+         {"pickAxe"},
+         {-2.3f, 14.1f},
+         {-2.3f, 13.5f},
+         270.0f,
+         "the exit's west wall"},
+    };
+    // Looking level the hand is in the wall; looking up it reaches through a thin one.
+    for (float pitch : {0.0f, -30.0f}) {
+        for (const AtAWall& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.tool << " at " << c.wall << ", looking " << -pitch << " up");
+            Level g(c.reached);
+            g.Obj("Enemy").SetActive(false);
+            SceneObject& tool = g.Obj(c.tool);
+            g.StandAndLook(c.takeFrom.x, c.takeFrom.y, c.tool);
+            g.Tap(Key::E);
+            ASSERT_EQ(tool.transform().parent() != nullptr, true) << "not taken";
+            g.StandAndLookAt(c.stand.x, c.stand.y, Vec3(c.stand.x, 1.7f, c.stand.y + 1.0f));
+            Face(g, c.yaw, pitch);
+            g.Hold(Key::W, 0.8f); // up against the wall
+            Vec3 at = g.player().transform().position();
+            Vec3 facing =
+                glm::normalize(Vec3(std::sin(glm::radians(c.yaw)), 0, std::cos(glm::radians(c.yaw))));
+            LogCapture log;
+            g.Tap(Key::G);
+            g.Seconds(0.5f);
+            ASSERT_TRUE(g.RunUntil(4.0f, [&] { return Resting(tool); })) << "it did not come to rest";
+            Vec3 lies = tool.transform().position();
+            EXPECT_LT(lies.y, 0.1f) << "on the floor";
+            EXPECT_LT(glm::dot(lies - at, facing), 0.4f) << "short of the wall, not in it or behind it";
+            EXPECT_FALSE(log.Contains("sank into the level"));
+            EXPECT_FALSE(log.Contains("left the level"));
+            EXPECT_TRUE(Glows(tool));
+            // A step back from the wall, looking down at it: E takes it.
+            Vec3 back = at - facing * 0.6f;
+            g.StandAndLookAt(back.x, back.z, lies);
+            g.Tap(Key::E);
+            EXPECT_EQ(tool.transform().parent() != nullptr, true) << "could not be taken again";
+        }
+    }
+}
+
 // --- Small things within the look ray's reach. ----------------------------------------------
 
 struct SmallThing {

@@ -110,7 +110,7 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 // enemy's sight, and gives up hidden where the round leaves it no gap (the
 // wall cage and the soft floor behind it lie on the enemy's way).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 6, false}, Restart{"coverBody", 6, false},
+                         testing::Values(Restart{"hookFree", 6, false}, Restart{"coverBody", 5, false},
                                          Restart{"diggedWall", 4, false}, Restart{"getWoodFile", 3, false},
                                          Restart{"screwDriver", 2, false}, Restart{"sawedDoor", 1, false},
                                          Restart{"getShovel", 1, false}, Restart{"screwCage", 1, false},

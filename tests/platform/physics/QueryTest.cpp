@@ -1,5 +1,6 @@
 // Ray and sphere queries: the nearest hit by length, layer mask and trigger
-// rules, never the collider the query starts in, and the hit object rule.
+// rules, never the collider the query starts in, and the hit object rule;
+// whether a body would fit at a place in the fixed level.
 
 #include "tests/platform/physics/PhysicsFixture.h"
 
@@ -218,6 +219,41 @@ TEST_F(QueryTest, QueriesSeeMovedStaticCollidersAfterTheNextStep) {
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 8.5f, 1e-3f);
     EXPECT_NEAR(wall->GetComponent<BoxCollider>()->bounds().extents.x, 1.5f, 1e-4f);
+}
+
+TEST_F(QueryTest, FitsTellsWhetherABodyMovedToAPlaceWouldCutIntoTheFixedLevel) {
+    // A shovel-like body: a handle 1 long along z, a blade on a child at its
+    // tip, and a large query-only pick-up box that must not count.
+    SceneObject& shovel = MakeBox(*engine, "Shovel", Vec3(0, 2, -3), Vec3(0.1f, 0.1f, 1.0f));
+    shovel.AddComponent<Rigidbody>().SetUseGravity(false);
+    auto& pick = shovel.AddComponent<BoxCollider>();
+    pick.SetSize(Vec3(1.5f));
+    pick.SetQueryOnly(true);
+    MakeBox(*engine, "Blade", Vec3(0, 2, -2.4f), Vec3(0.3f, 0.05f, 0.3f), false, &shovel.transform());
+    Steps(1);
+    struct Case {
+        const char* where;
+        Vec3 at;
+        float yaw;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"where it is", {0, 2, -3}, 0, true},
+        {"by the wall, along it", {5.2f, 2, -3}, 0, true},
+        {"by the wall, the blade turned into it", {4.9f, 2, -3}, 90, false},
+        {"by the wall, the handle turned into it", {5.2f, 2, -3}, 90, false},
+        {"by the wall, turned away from it", {5.2f, 2, -3}, 270, false},
+        {"further off, turned away", {6.0f - 1.2f, 2, -3}, 270, true},
+        {"in the trigger zone", {3, 2, -3}, 0, true},
+        {"inside the loose crate", {0, 1, 6}, 0, true},
+        {"inside the player's capsule", {0, 1, 0}, 0, true},
+        {"resting on the floor", {0, 0.052f, -3}, 0, true},
+        {"a centimetre into the floor", {0, 0.04f, -3}, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(world->Fits(shovel, c.at, Euler(0, c.yaw, 0)), c.fits) << c.where;
+    }
+    EXPECT_EQ(shovel.transform().position(), Vec3(0, 2, -3)) << "asking moves nothing";
 }
 
 } // namespace
