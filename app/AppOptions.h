@@ -39,6 +39,9 @@ struct AppOptions {
     /// Whether --size was given (a recording's own view size is used otherwise).
     bool sizeGiven = false;
     bool fullscreen = false;
+    /// The 3D view's size as a part of the window's a side (0.25 to 1);
+    /// unset: the renderer's own choice for the GPU (lower on a software one).
+    std::optional<float> renderScale;
     /// Windowed sound: HRTF "auto", "on" or "off".
     std::string hrtf = "auto";
     /// The escape bot plays (app/Autoplay.h): "escape", or "lose:N" for a

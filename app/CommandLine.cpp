@@ -122,6 +122,12 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.contentDir = value();
         } else if (a == "--screenshot") {
             o.screenshot = value();
+        } else if (a == "--render-scale") {
+            double scale = ParseDouble(a, value());
+            if (scale < 0.25 || scale > 1) {
+                throw UsageError("--render-scale must be 0.25 to 1");
+            }
+            o.renderScale = static_cast<float>(scale);
         } else if (a == "--frame-times") {
             o.frameTimes = value();
         } else if (a == "--size") {
@@ -196,6 +202,8 @@ Options:
   --report               print a JSON summary at exit (headless or windowed)
   --screenshot FILE.png  render (see --frames, default 120), save a PNG, quit
   --size WxH             window size (default 1280x720)
+  --render-scale S       the 3D view drawn at S of the window a side, 0.25 to 1
+                         (default 0.5 on a software renderer, else 1)
   --frame-times FILE     windowed: write each frame's time in ms, one per line
   --fullscreen           start fullscreen (F11 toggles)
   --hrtf auto|on|off     windowed: sound placed around the head for headphones

@@ -211,6 +211,9 @@ int RunWindowed(const AppOptions& commandLine) {
     platform::Window window(wo);
     std::optional<platform::DriverAllocations> driver(std::in_place);
     platform::Renderer renderer;
+    if (options.renderScale) {
+        renderer.SetRenderScale(*options.renderScale);
+    }
     driver.reset();
     if (renderer.font().builtIn()) {
         platform::Log::Info("the system font (fonts-dejavu-core) is missing: labels use the built-in font");

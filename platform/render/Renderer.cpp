@@ -74,8 +74,6 @@ uniform sampler2D uTexture;
 uniform float uBump;
 uniform float uExposure;
 uniform int uToneMapping;
-uniform vec4 uScreen; // width, height, vignette, grain
-uniform float uTime;
 #if SHADOWED > 0
 // Per shadowed light: its cube of depth maps and near, far, a texel's size a
 // unit from the lamp, the filter's spread.
@@ -179,12 +177,6 @@ void main() {
         colour = clamp((colour * (2.51 * colour + 0.03)) / (colour * (2.43 * colour + 0.59) + 0.14), 0.0, 1.0);
     }
     vec3 encoded = pow(max(colour, vec3(0.0)), vec3(1.0 / 2.2));
-    if (uScreen.z > 0.0 || uScreen.w > 0.0) {
-        vec2 q = gl_FragCoord.xy / uScreen.xy - 0.5;
-        encoded *= 1.0 - uScreen.z * smoothstep(0.2, 0.75, dot(q, q) * 1.6);
-        float noise = fract(sin(dot(gl_FragCoord.xy + fract(uTime * 7.31) * 113.0, vec2(12.9898, 78.233))) * 43758.5453);
-        encoded += (noise - 0.5) * uScreen.w;
-    }
     fragColour = vec4(encoded, uColour.a);
 }
 )";
@@ -326,7 +318,8 @@ bool Frustum::Sees(Vec3 centre, float radius) const {
 
 Renderer::Renderer(std::unique_ptr<Font> font)
     : font_(font ? std::move(font) : Font::BuiltIn()), depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
-      shadows_(std::make_unique<ShadowMaps>()) {
+      shadows_(std::make_unique<ShadowMaps>()), view_(std::make_unique<ViewTarget>()),
+      renderScale_(SoftwareRenderer() ? kSoftwareRenderScale : 1.0f) {
     for (int shadowed = 0; shadowed <= ShadowMaps::kMaxLights; ++shadowed) {
         std::string source = std::string("#version 330 core\n#define SHADOWED ") + std::to_string(shadowed);
         source.append("\n#define SHADOWED_LIGHTS");
@@ -429,23 +422,41 @@ const Renderer::GpuMesh* Renderer::Upload(const MeshGeometry& geometry) {
     return &(meshes_[&geometry] = mesh);
 }
 
+bool Renderer::SoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
+        if (renderer.find(software) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Renderer::SetRenderScale(float scale) {
+    renderScale_ = std::clamp(scale, 0.25f, 1.0f);
+}
+
 void Renderer::Render(const FrameView& frame, int width, int height) {
-    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    Mat4 viewProjection = ViewProjection(frame.camera, aspect);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     if (frame.hasCamera) {
         // The lamps' depth maps first, into their own framebuffer; then the
-        // caller's target again.
-        GLint target = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        // view into its own target at the render scale, scaled up into the
+        // caller's target with the finishing touches.
+        float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+        Mat4 viewProjection = ViewProjection(frame.camera, aspect);
         DrawShadows(frame, Frustum(viewProjection));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    }
-    glViewport(0, 0, width, height);
-    Color bg = frame.hasCamera ? frame.camera.background : Color(0, 0, 0, 1);
-    glClearColor(bg.x, bg.y, bg.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (frame.hasCamera) {
-        DrawScene(frame, viewProjection, width, height);
+        view_->Begin(width, height, renderScale_);
+        Color bg = frame.camera.background;
+        glClearColor(bg.x, bg.y, bg.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawScene(frame, viewProjection);
+        view_->Finish(static_cast<GLuint>(target), width, height, frame.look);
+    } else {
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     DrawInterface(frame, width, height);
 }
@@ -487,7 +498,7 @@ void Renderer::DrawShadows(const FrameView& frame, const Frustum& view) {
     shadows_->Render(frame, view.planes, casters);
 }
 
-void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int width, int height) {
+void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
@@ -504,9 +515,6 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection, int
         glUniform3f(program.Uniform("uFogParams"), frame.look.fogStart, frame.look.fogEnd, frame.look.fogDensity);
         glUniform1f(program.Uniform("uExposure"), frame.look.exposure);
         glUniform1i(program.Uniform("uToneMapping"), frame.look.toneMapping ? 1 : 0);
-        glUniform4f(program.Uniform("uScreen"), static_cast<float>(width), static_cast<float>(height),
-                    Clamp01(frame.look.vignette), std::max(frame.look.grain, 0.0f));
-        glUniform1f(program.Uniform("uTime"), frame.look.time);
         glUniform1i(program.Uniform("uTexture"), 0);
         glUniform1f(program.Uniform("uShadowStrength"), std::clamp(frame.look.shadowStrength, 0.0f, 1.0f));
         glUniform1f(program.Uniform("uShadowBias"), std::max(frame.look.shadowBias, 0.0f));
@@ -697,7 +705,8 @@ void Renderer::DrawInterface(const FrameView& frame, int width, int height) {
         batches.back().count += 6;
     };
 
-    if (frame.look.overlay.w > 0.0f) {
+    // With a camera the overlay is laid over the view as it is scaled up.
+    if (!frame.hasCamera && frame.look.overlay.w > 0.0f) {
         quad(whiteTexture_, Vec2(0.0f), Vec2(static_cast<float>(width), static_cast<float>(height)),
              Vec2(0.0f), Vec2(1.0f), frame.look.overlay);
     }

@@ -10,13 +10,16 @@
 // cast shadows from cubes of depth maps (ShadowMaps).
 //
 // Colours are taken as sRGB, lit in linear space, scaled by the exposure,
-// tone mapped when the scene asks for it, and written back as sRGB; the
-// vignette and the film grain are applied as each fragment is written.
+// tone mapped when the scene asks for it, and written back as sRGB. The 3D
+// view is drawn at the render scale into a target of its own and scaled up
+// to the window by one pass that adds the vignette, the film grain and the
+// overlay colour (ViewTarget); the interface is drawn at the window's size.
 
 #include "platform/render/Font.h"
 #include "platform/render/FrameView.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/ShadowMaps.h"
+#include "platform/render/ViewTarget.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +63,16 @@ public:
     int lastShadowRedraws() const { return shadows_->lastRedrawn(); }
     /// Lay the solids' depth down first, then shade only what shows.
     void SetDepthPrepass(bool on) { depthPrepass_ = on; }
+    /// The 3D view's size as a part of the window's a side (0.25 to 1; the
+    /// interface always has the window's). A software renderer, which pays
+    /// for every shaded pixel on the processor, starts at
+    /// kSoftwareRenderScale, a graphics card at 1.
+    static constexpr float kSoftwareRenderScale = 0.5f;
+    void SetRenderScale(float scale);
+    float renderScale() const { return renderScale_; }
+    /// Whether the context's renderer is one of Mesa's or another software
+    /// rasteriser (llvmpipe, softpipe, SwiftShader).
+    static bool SoftwareRenderer();
     /// Drops the GPU copies of meshes and surface textures (a scene was unloaded).
     void ForgetMeshes();
 
@@ -86,7 +99,7 @@ private:
     /// The draw's mesh on the GPU with its world bounds; false for nothing to draw.
     bool Prepare(const MeshDraw& draw, Pending& out);
     void DrawShadows(const FrameView& frame, const Frustum& view);
-    void DrawScene(const FrameView& frame, const Mat4& viewProjection, int width, int height);
+    void DrawScene(const FrameView& frame, const Mat4& viewProjection);
     void DrawMesh(const Pending& p, const std::vector<LightDraw>& lights, const SceneLook& look);
     void DrawInterface(const FrameView& frame, int width, int height);
     GLuint FaceTexture(const FontFace& face);
@@ -98,6 +111,7 @@ private:
     GlProgram depthProgram_;
     GlProgram uiProgram_;
     std::unique_ptr<ShadowMaps> shadows_;
+    std::unique_ptr<ViewTarget> view_;
     std::unordered_map<const MeshGeometry*, GpuMesh> meshes_;
     std::unordered_map<const FontFace*, GLuint> faceTextures_;
     std::unordered_map<const TextureImage*, GLuint> surfaceTextures_;
@@ -107,6 +121,7 @@ private:
     GLuint uiVbo_ = 0;
     int lastDrawCount_ = 0;
     bool depthPrepass_ = true;
+    float renderScale_ = 1.0f;
 };
 
 /// A framebuffer of its own (colour and depth) for screenshots and tests, so

@@ -21,7 +21,8 @@ TEST(CommandLine, HelpDescribesEveryOption) {
     Result r = RunGame("--help");
     EXPECT_EQ(r.code, 0);
     for (const char* option : {"--scene", "--controls", "--headless", "--seconds", "--frames", "--dt", "--seed",
-                               "--input", "--record", "--data-dir", "--report", "--screenshot", "--hrtf", "--help"}) {
+                               "--input", "--record", "--data-dir", "--report", "--screenshot", "--hrtf",
+                               "--render-scale", "--help"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -62,6 +63,7 @@ TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
         {"--controls tablet", "--controls"},
         {"--hrtf loud", "--hrtf"},
         {"--headless --dt 0", "--dt"},
+        {"--render-scale 2", "--render-scale must be 0.25 to 1"},
         {"--headless --record run.txt", "--record writes down a game played in the window"},
         {"--screenshot a.png --record run.txt", "cannot be combined with --screenshot"},
     };

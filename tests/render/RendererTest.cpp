@@ -1,7 +1,9 @@
 // The renderer on hand-made frames, drawn by Mesa's software renderer under
 // Xvfb and read back: where things land, how lights, fog, the overlay and
 // see-through materials change the pixels, how a lamp's shadows fall, and
-// that labels are drawn with the system font and with the built-in fallback.
+// that labels are drawn with the system font and with the built-in fallback,
+// and that a view drawn at a lower render scale still fills the window under
+// an interface drawn at the window's own size.
 
 #include "platform/render/Renderer.h"
 #include "platform/graphics/Mesh.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -284,6 +287,48 @@ TEST_F(RendererTest, FogOverlayAndSeeThroughMaterialsChangeThePixels) {
     EXPECT_GT(mixed.r, 40);
     EXPECT_GT(mixed.b, 40);
     EXPECT_LT(mixed.r, base.r);
+}
+
+TEST_F(RendererTest, AViewAtALowerRenderScaleFillsTheWindowUnderASharpInterface) {
+    // The tests' renderer is Mesa's software one: it starts at the lower scale.
+    EXPECT_EQ(renderer_->renderScale(), Renderer::kSoftwareRenderScale);
+    FrameView f = BoxScene();
+    UiDraw panel;
+    panel.rect = {{10, 10}, {60, 40}};
+    panel.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    f.ui.push_back(panel);
+    // The box's extent along the middle row and column, in window pixels.
+    auto extent = [&](bool across) {
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < (across ? kW : kH); ++i) {
+            if ((across ? At(i, kH / 2) : At(kW / 2, i)).r > 60) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        return std::pair(first, last);
+    };
+    renderer_->SetRenderScale(1.0f);
+    Draw(f);
+    const auto across = extent(true);
+    const auto up = extent(false);
+    ASSERT_GT(across.second - across.first, 40) << "the box shows at full scale";
+    for (float scale : {0.5f, 0.25f}) {
+        SCOPED_TRACE(scale);
+        renderer_->SetRenderScale(scale);
+        Draw(f);
+        const int slack = static_cast<int>(std::ceil(1.0f / scale)) + 1;
+        EXPECT_NEAR(extent(true).first, across.first, slack) << "the view is scaled up to the whole window";
+        EXPECT_NEAR(extent(true).second, across.second, slack);
+        EXPECT_NEAR(extent(false).first, up.first, slack);
+        EXPECT_NEAR(extent(false).second, up.second, slack);
+        // The panel's edges are the window's pixels, not the view's.
+        EXPECT_EQ(At(9, 25).g, 0);
+        EXPECT_GT(At(10, 25).g, 250);
+        EXPECT_GT(At(59, 39).g, 250);
+        EXPECT_EQ(At(60, 39).g, 0);
+    }
 }
 
 TEST_F(RendererTest, InterfaceDrawsPanelsRoundImagesAndText) {

@@ -8,6 +8,11 @@
 // route a PNG can be written (--shots DIR). --clear-only runs the same
 // window and frame count but only clears and presents: the floor the
 // renderer is measured against.
+//
+// Each line of --frame-times is the frame's real time and the processor time
+// the whole process spent on it (milliseconds): llvmpipe shades on threads of
+// ours, so on a machine shared with other work the processor time is what the
+// frame cost, and the real time is what the machine had to spare.
 
 #include "app/AppOptions.h"
 #include "app/Runners.h"
@@ -21,6 +26,8 @@
 #include "platform/window/Window.h"
 
 #include <glm/gtc/quaternion.hpp>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -69,6 +76,16 @@ void FaceTheEnemy(platform::Engine& engine, platform::Vec3& eye, platform::Quat&
     look = platform::LookRotation(at - eye);
 }
 
+// Processor time of the whole process so far, every thread, user and system (ms).
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 platform::Quat Look(float yaw, float pitch) {
     using platform::kDegToRad;
     return glm::angleAxis(yaw * kDegToRad, platform::Vec3(0, 1, 0)) *
@@ -78,7 +95,8 @@ platform::Quat Look(float yaw, float pitch) {
 int Usage() {
     std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
                "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
-               "                            [--no-depth-prepass] [--no-shadows] [--data-dir DIR]\n",
+               "                            [--no-depth-prepass] [--no-shadows] [--render-scale S]\n"
+               "                            [--data-dir DIR]\n",
                stderr);
     return 2;
 }
@@ -93,6 +111,7 @@ int main(int argc, char** argv) {
     bool clearOnly = false;
     bool prepass = true;
     bool shadows = true;
+    float renderScale = 0.0f; // 0: the renderer's own for this GPU
     int perLeg = 90;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -115,6 +134,11 @@ int main(int argc, char** argv) {
             prepass = false;
         } else if (a == "--no-shadows") {
             shadows = false;
+        } else if (a == "--render-scale") {
+            renderScale = static_cast<float>(std::atof(next().c_str()));
+            if (renderScale <= 0.0f || renderScale > 1.0f) {
+                return Usage();
+            }
         } else if (a == "--data-dir") {
             options.dataDir = next();
         } else {
@@ -137,6 +161,9 @@ int main(int argc, char** argv) {
     platform::Window window(wo);
     platform::Renderer renderer;
     renderer.SetDepthPrepass(prepass);
+    if (renderScale > 0.0f) {
+        renderer.SetRenderScale(renderScale);
+    }
     engine->Require<platform::Screen>().SetSize(window.width(), window.height());
     try {
         engine->LoadSceneNow(options.scene);
@@ -155,6 +182,7 @@ int main(int argc, char** argv) {
     const float dt = 1.0f / 60.0f;
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
+    double lastCpu = ProcessCpuMs();
     double engineMs = 0.0;
     double drawnMeshes = 0.0;
     double shadowRedraws = 0.0;
@@ -204,19 +232,21 @@ int main(int argc, char** argv) {
             window.Present();
             glFinish();
             Clock::time_point now = Clock::now();
+            double cpu = ProcessCpuMs();
             if (times) {
-                times << std::chrono::duration<double, std::milli>(now - last).count() << '\n';
+                times << std::chrono::duration<double, std::milli>(now - last).count() << ' ' << cpu - lastCpu << '\n';
             }
             last = now;
+            lastCpu = cpu;
             ++frames;
         }
     }
     if (!clearOnly && frames > 0) {
         std::fprintf(stderr,
                      "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame, "
-                     "%.2f shadow cube faces drawn again a frame\n",
+                     "%.2f shadow cube faces drawn again a frame, render scale %.2f\n",
                      frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames),
-                     shadowRedraws / static_cast<double>(frames));
+                     shadowRedraws / static_cast<double>(frames), static_cast<double>(renderer.renderScale()));
     }
     return 0;
 }
