@@ -66,6 +66,10 @@ float PitchOf(Vec3 d) {
 Vec2 Flat(Vec3 v) {
     return {v.x, v.z};
 }
+// A direction on the floor turned by `radians` (counter-clockwise seen from above).
+Vec2 Turned(Vec2 d, float radians) {
+    return {d.x * std::cos(radians) - d.y * std::sin(radians), d.x * std::sin(radians) + d.y * std::cos(radians)};
+}
 
 bool IsUsableTag(const std::string& tag) {
     return tag == "Throwing" || tag == "ActionObject" || tag == "Tools" || tag == "GrabedDirt" ||
@@ -734,6 +738,23 @@ bool Autoplay::EscapeFrom(Vec2 from, float after) {
     return found;
 }
 
+// Whether dirt lies about as evidence (two pieces or more, one carried
+// included) where the enemy, going on with its round, will look. Hiding then
+// only waits for the alarm: clearing the pieces is the way out.
+bool Autoplay::EvidenceInComingView() {
+    if (step_ >= route_.steps.size() || route_.steps[step_].kind != StepKind::HideDirt) {
+        return false;
+    }
+    SceneObject* p = Player();
+    auto* ray = p ? p->GetComponent<game::PlayerViewRay>() : nullptr;
+    std::vector<SceneObject*> pieces = Pieces(route_.steps[step_].pieces);
+    if (pieces.size() + (ray && ray->DirtGrabed ? 1 : 0) < 2) {
+        return false;
+    }
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](SceneObject* d) { return Danger(Flat(d->transform().position())) < EnemyForecast::kHorizon; });
+}
+
 // Whether to keep out of the enemy's sight instead of walking to `goal` and
 // working there now: the way there, the work (the step's time) and the way
 // back to a hideout must all fit before the enemy, going on with its round,
@@ -746,7 +767,10 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
     }
     Vec2 here = Flat(p->transform().position());
     bool safe = true;
-    if (glm::length(goal - here) < within + 0.3f) {
+    if (EvidenceInComingView()) {
+        // Only the next moment must stay out of its view: the dirt goes first.
+        safe = !Seen(here, 0.0f, 0.5f) && !Seen(goal, 0.0f, 0.5f);
+    } else if (glm::length(goal - here) < within + 0.3f) {
         // At work: on while there is time to get away.
         float work = hiding_ ? workTime_ + 1.0f : 0.0f;
         safe = !Seen(here, 0.0f, work + 0.5f) && EscapeFrom(here, work);
@@ -915,14 +939,23 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
             blockedFor_ = 0.0;
         }
         if (blockedFor_ > 1.5) {
-            const float turn = 1.0f;
-            approachDir_ = Vec2(approachDir_.x * std::cos(turn) - approachDir_.y * std::sin(turn),
-                                approachDir_.x * std::sin(turn) + approachDir_.y * std::cos(turn));
+            approachDir_ = Turned(approachDir_, 1.0f);
             blockedFor_ = 0.0;
         }
         // Close enough that the look ray (2 units from the eyes) reaches a
         // piece lying on the floor.
         float off = aim.y < 0.4f ? 0.55f : 0.8f;
+        // A side where the player can stand (a bolt that fell against the
+        // shovel's box is reached from the box's outside, not from within it).
+        auto& nav = e_->Require<platform::Navigation>();
+        for (int k = 0; k < 6; ++k) {
+            Vec2 g = t + approachDir_ * off;
+            auto on = nav.SamplePosition(Vec3(g.x, 0.0f, g.y), 0.5f);
+            if (on && glm::length(Flat(*on) - g) < 0.1f) {
+                break;
+            }
+            approachDir_ = Turned(approachDir_, 1.0f);
+        }
         goal = t + approachDir_ * off;
         float len = glm::length(here - t);
         within = 0.35f;
@@ -1508,7 +1541,10 @@ bool Autoplay::Step(const RouteStep& s) {
         if (Approach(*piece_, std::nullopt, Vec3(0.0f)) || OnAnyOf(pieces)) {
             Hold(Key::E);
         }
-        why_ = std::to_string(pieces.size()) + " " + s.pieces[0] + " still lying about";
+        Vec3 at = piece_->transform().position();
+        char where[64];
+        std::snprintf(where, sizeof where, " (the nearest at %.2f, %.2f, %.2f)", at.x, at.y, at.z);
+        why_ = std::to_string(pieces.size()) + " " + s.pieces[0] + " still lying about" + where;
         return false;
     }
     case StepKind::HideDirt: {
@@ -1592,11 +1628,22 @@ bool Autoplay::Step(const RouteStep& s) {
         if (!target) {
             return missing(s.targets[0]);
         }
-        if (phase_ == 1) {
-            return !hasUntil || until();
-        }
         SceneObject* p = Player();
         Vec2 here = Flat(p->transform().position());
+        if (phase_ == 1) {
+            // The enemy comes running to where it broke and looks round
+            // there: out of its way to the hideout nearest the throw.
+            if (!hideouts_.empty() && s.stand) {
+                Vec2 best = hideouts_.front();
+                for (const Vec2& h : hideouts_) {
+                    if (glm::length(h - *s.stand) < glm::length(best - *s.stand)) {
+                        best = h;
+                    }
+                }
+                Go(best, 0.3f);
+            }
+            return !hasUntil || until();
+        }
         if (s.stand && !WalkTo(*s.stand, 0.3f)) {
             why_ = "cannot get to " + Describe(*s.stand) + " to throw";
             return false;

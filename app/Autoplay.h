@@ -129,6 +129,7 @@ private:
     float PlannedLength(platform::Vec2 from) const;
     bool WayClearAt(platform::Vec2 here, float depart);
     bool EscapeFrom(platform::Vec2 from, float after);
+    bool EvidenceInComingView();
 
     // --- What the player does. ---------------------------------------------
     void Hold(platform::Key key) { wanted_.insert(key); }
