@@ -148,7 +148,8 @@ TEST(MeshLathe, AProfileTurnsIntoAClosedSurfaceWithOutwardNormalsAlongItsAxis) {
 TEST(MeshLathe, TheKeysBowIsAContentLatheAndABrokenLatheNamesTheFileAndField) {
     using namespace platform;
     MeshLibrary library(UNHOOKED_CONTENT_DIR);
-    for (const char* name : {"KeyBow", "EnemySkull", "EnemyTorso", "EnemyLimb", "HandleZ", "HandleX"}) {
+    for (const char* name : {"KeyBow", "EnemySkull", "EnemyTorso", "EnemyLimb", "HandleZ", "HandleX", "HangedTorso",
+                             "HangedLegs"}) {
         const Mesh* m = library.Find(name);
         ASSERT_NE(m, nullptr) << name;
         EXPECT_GT(m->indices.size(), 100u) << name;
