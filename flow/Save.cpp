@@ -102,6 +102,13 @@ void RestoreHookFree(Rebuild& r) {
     Switch(s, s.HangedPlayer, false, "HangedPlayer");
     Switch(s, s.Player, true, "Player");
     Switch(s, s.SackFloor, true, "SackFloor");
+    // He left an empty noose on the hook when he fell: it hangs there again.
+    // Like the dirt he left about, it no longer gives him away after the
+    // restart (the enemy forgets what he had found).
+    if (s.PlayerMiss) {
+        s.PlayerMiss->SetActive(true);
+        s.PlayerMiss->SetTag("Untagged");
+    }
     if (!s.EnemyNewPosition) {
         Missing(s, "EnemyNewPosition");
     } else if (s.Enemy) {
@@ -121,6 +128,9 @@ void RestoreCoverBody(Rebuild& r) {
     }
     Switch(s, s.SackFloor, false, "SackFloor");
     Switch(s, s.SackBody, true, "SackBody");
+    if (s.PlayerMiss) {
+        s.PlayerMiss->SetActive(false);
+    }
 }
 
 void RestoreDiggedWall(Rebuild& r) {
@@ -283,6 +293,7 @@ void Save::Reflect(platform::TypeBuilder<Save>& t) {
         .Field("HookedBody", &Save::HookedBody)
         .Field("SackFloor", &Save::SackFloor)
         .Field("SackBody", &Save::SackBody)
+        .Field("PlayerMiss", &Save::PlayerMiss)
         .Field("Spoon", &Save::Spoon)
         .Field("WallHole", &Save::WallHole)
         .Field("WoodFile", &Save::WoodFile)

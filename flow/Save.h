@@ -53,6 +53,10 @@ public:
     platform::SceneObject* HookedBody = nullptr;
     platform::SceneObject* SackFloor = nullptr;
     platform::SceneObject* SackBody = nullptr;
+    /// The empty noose on the hook, shown from the fall until the sack covers
+    /// the hung body (after a restart only as a sight, no longer as evidence);
+    /// optional (a level without one shows nothing there).
+    platform::SceneObject* PlayerMiss = nullptr;
     std::vector<platform::SceneObject*> Spoon;           ///< 2
     std::vector<platform::SceneObject*> WallHole;        ///< 3
     std::vector<platform::SceneObject*> WoodFile;        ///< 2

@@ -179,14 +179,13 @@ TEST(EscapeChain, EveryCheckpointFromTheHookToTheBoltsInItsTurn) {
     g.Reached("diggedWall");
     g.HideAll("DigDirt(Clone)", {-3.0f, -2.1f}, "Escape/Cell/DirtHide", {-5.9f, -0.5f});
 
-    // In the store: the wood file from the shelf, the screwdriver from the cabinet.
+    // In the store: the wood file from the shelf, the screwdriver from the cabinet's drawer.
     SceneObject& file = g.Obj("Escape/Store/WoodFile");
-    SceneObject& driver = g.Obj("Escape/Store/ScrewDriver");
+    SceneObject& driver = g.Obj("Escape/Store/Drawer/ScrewDriver");
     g.StandAndLook(2.4f, -3.0f, "Escape/Store/WoodFile");
     g.Tap(Key::E);
     g.Reached("getWoodFile");
-    g.StandAndLook(0.4f, -2.3f, "Escape/Store/ScrewDriver");
-    g.Tap(Key::E);
+    g.TakeTool(0.4f, -2.3f, "Escape/Store/Drawer/ScrewDriver");
     g.Reached("screwDriver");
 
     // The file again, from where it fell, saws the cage door to the hall.

@@ -80,7 +80,7 @@ const std::vector<Checkpoint>& Checkpoints() {
           {"Escape/Store/CageDoorSawed", false, true},
           {"Escape/Store/SawMarks", true, false}}},
         {"screwDriver",
-         {{"Escape/Store/ScrewDriver", true, false},
+         {{"Escape/Store/Drawer/ScrewDriver", true, false},
           {"Escape/Store/ScrewDriverGone", false, true},
           {"Escape/Store/Drawer", true, false},
           {"Escape/Store/DrawerOpen", false, true},

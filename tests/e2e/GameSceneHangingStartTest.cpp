@@ -287,6 +287,31 @@ TEST(GameSceneHangingStart, TheFreePlayerStandsUprightFacingWestAndTheLookTurnsT
     }
 }
 
+TEST(GameSceneHangingStart, TheEmptyNooseHeLeavesIsStillOnTheHookAfterARestartUntilTheBodyIsCovered) {
+    HangingStart g(Controls::Desktop);
+    EXPECT_FALSE(g.Obj("PlayerMiss").activeSelf()) << "he hangs in it";
+    g.Fall();
+    ASSERT_TRUE(g.Obj("PlayerMiss").activeSelf()) << "the fall leaves the noose empty";
+    ASSERT_EQ(g.e->prefs().GetInt("hookFree", 0), 1);
+
+    EXPECT_EQ(g.Obj("PlayerMiss").tag(), "Alarm") << "evidence while he plays on";
+
+    // Caught before the disguise: the restart shows the hook as he left it;
+    // like the dirt he left about, the noose no longer gives him away.
+    g.e->LoadSceneNow("GameScene");
+    g.Frames(1);
+    EXPECT_FALSE(g.Obj("HangedPlayer").activeSelf());
+    EXPECT_TRUE(g.Obj("PlayerMiss").activeSelf()) << "the noose is back on the hook";
+    EXPECT_EQ(g.Obj("PlayerMiss").tag(), "Untagged");
+
+    // Once the hung body wears the sack, nothing is missing from the hook.
+    g.e->prefs().SetInt("coverBody", 1);
+    g.e->LoadSceneNow("GameScene");
+    g.Frames(1);
+    EXPECT_FALSE(g.Obj("PlayerMiss").activeSelf());
+    EXPECT_TRUE(g.Obj("Escape/Cell/Hook/DeadBody").activeSelf());
+}
+
 // --- Mouse look limits. ----------------------------------------------------------
 
 TEST(GameSceneHangingStart, AFastFlickStopsThePitchAtTheLimit) {

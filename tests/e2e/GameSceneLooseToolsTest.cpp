@@ -219,7 +219,12 @@ TEST(GameSceneDroppedTool, ToolLetGoWithItsHandInAWallLiesOnHisSideAndCanBeTaken
     const AtAWall cases[] = {
         {"Escape/Cell/Spoon", {}, {-5.9f, -1.2f}, {-6.0f, -1.0f}, 0.0f, "the cell's wall to the hall"},
         {"Escape/Store/WoodFile", {}, {2.4f, -3.0f}, {0.2f, -1.8f}, 270.0f, "the store's wall to the cell"},
-        {"Escape/Store/ScrewDriver", {}, {0.4f, -2.3f}, {1.6f, -3.3f}, 180.0f, "the store's back wall"},
+        {"Escape/Store/Drawer/ScrewDriver",
+         {},
+         {0.4f, -2.3f},
+         {1.6f, -3.3f},
+         180.0f,
+         "the store's back wall"},
         {"Escape/Hall/ShovelGone", {"getShovel"}, {5.5f, 1.1f}, {6.4f, 4.5f}, 90.0f, "the hall's east wall"},
         {"Escape/Exit/PickAxeGone",
          {"pickAxe"},
@@ -235,8 +240,7 @@ TEST(GameSceneDroppedTool, ToolLetGoWithItsHandInAWallLiesOnHisSideAndCanBeTaken
             Level g(c.reached);
             g.Obj("Enemy").SetActive(false);
             SceneObject& tool = g.Obj(c.tool);
-            g.StandAndLook(c.takeFrom.x, c.takeFrom.y, c.tool);
-            g.Tap(Key::E);
+            g.TakeTool(c.takeFrom.x, c.takeFrom.y, c.tool);
             ASSERT_EQ(tool.transform().parent() != nullptr, true) << "not taken";
             g.StandAndLookAt(c.stand.x, c.stand.y, Vec3(c.stand.x, 1.7f, c.stand.y + 1.0f));
             Face(g, c.yaw, pitch);

@@ -81,17 +81,53 @@ struct ToolUse {
 
 TEST(GameSceneTools, EachToolMovesInTheHandAndSoundsWhileItIsUsed) {
     const ToolUse uses[] = {
-        {"spoon", {}, "Escape/Cell/Spoon", {-5.9f, -1.2f}, "Escape/Cell/DigWall", {-1.3f, -2.1f}, "Spoon",
+        {"spoon",
+         {},
+         "Escape/Cell/Spoon",
+         {-5.9f, -1.2f},
+         "Escape/Cell/DigWall",
+         {-1.3f, -2.1f},
+         "Spoon",
          "PlayerSounds/SpoonSound"},
-        {"wood file", {}, "Escape/Store/WoodFile", {2.4f, -3.0f}, "Escape/Store/CageDoor", {1.5f, -1.0f},
-         "WoodFile", "PlayerSounds/WoodFileSound"},
-        {"screwdriver", {}, "Escape/Store/ScrewDriver", {0.4f, -2.3f}, "Escape/Hall/BoxBolts/Bolt0",
-         {4.51f, 1.01f}, "ScrewDriver", "PlayerSounds/ScrewDriverSound"},
-        {"shovel", {"getShovel", "screwCage"}, "Escape/Hall/ShovelGone", {5.5f, 1.1f}, "Escape/Hall/DigFloor",
-         {5.3f, 6.5f}, "Shovel", "PlayerSounds/ShovelSound"},
-        {"pickaxe", {"doorOpened", "pickAxe"}, "Escape/Exit/PickAxeGone", {-2.2f, 13.85f}, "Escape/Exit/AxeWall",
-         {1.4f, 13.7f}, "PickAxe", "PlayerSounds/PickAxeSound"},
-        {"key", {"getKey1"}, "Escape/Hall/Key1", {2.2f, 8.0f}, "Escape/Hall/MetalDoor", {-0.5f, 11.0f}, "Key",
+        {"wood file",
+         {},
+         "Escape/Store/WoodFile",
+         {2.4f, -3.0f},
+         "Escape/Store/CageDoor",
+         {1.5f, -1.0f},
+         "WoodFile",
+         "PlayerSounds/WoodFileSound"},
+        {"screwdriver",
+         {},
+         "Escape/Store/Drawer/ScrewDriver",
+         {0.4f, -2.3f},
+         "Escape/Hall/BoxBolts/Bolt0",
+         {4.51f, 1.01f},
+         "ScrewDriver",
+         "PlayerSounds/ScrewDriverSound"},
+        {"shovel",
+         {"getShovel", "screwCage"},
+         "Escape/Hall/ShovelGone",
+         {5.5f, 1.1f},
+         "Escape/Hall/DigFloor",
+         {5.3f, 6.5f},
+         "Shovel",
+         "PlayerSounds/ShovelSound"},
+        {"pickaxe",
+         {"doorOpened", "pickAxe"},
+         "Escape/Exit/PickAxeGone",
+         {-2.2f, 13.85f},
+         "Escape/Exit/AxeWall",
+         {1.4f, 13.7f},
+         "PickAxe",
+         "PlayerSounds/PickAxeSound"},
+        {"key",
+         {"getKey1"},
+         "Escape/Hall/Key1",
+         {2.2f, 8.0f},
+         "Escape/Hall/MetalDoor",
+         {-0.5f, 11.0f},
+         "Key",
          "PlayerSounds/KeySound"},
     };
     for (const ToolUse& u : uses) {
@@ -99,8 +135,7 @@ TEST(GameSceneTools, EachToolMovesInTheHandAndSoundsWhileItIsUsed) {
         Level g(u.reached);
         g.Obj("Enemy").SetActive(false);
         SceneObject& tool = g.Obj(u.tool);
-        g.StandAndLook(u.toolStand.x, u.toolStand.y, u.tool);
-        g.Tap(Key::E);
+        g.TakeTool(u.toolStand.x, u.toolStand.y, u.tool);
         SceneObject& hand = g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/ToolsPoint/ToolPoint");
         ASSERT_EQ(tool.transform().parent(), &hand.transform()) << "the tool is not in the hand";
 
@@ -307,8 +342,7 @@ TEST(GameSceneCage, FourBoltsOutTheCageOpensAndSevenBoltsHiddenOnTheBedEndTheirT
     Level g({"getShovel"}); // the shovel's box is empty and its four bolts are in the pocket
     g.Obj("Enemy").SetActive(false);
     ASSERT_EQ(g.inventory().Bolt, 4);
-    g.StandAndLook(0.4f, -2.3f, "Escape/Store/ScrewDriver");
-    g.Tap(Key::E);
+    g.TakeTool(0.4f, -2.3f, "Escape/Store/Drawer/ScrewDriver");
     ASSERT_EQ(g.inventory().Screwdriver, 1);
 
     // The cage's front follows the pull while E is held; bolted, it gives a

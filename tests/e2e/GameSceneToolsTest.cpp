@@ -62,13 +62,57 @@ TEST(GameSceneWoodFile, TheFileFromTheShelfSawsTheStoreroomCageDoor) {
 
 namespace {
 
+TEST(GameSceneScrewDriver, ItLiesInTheStoresDrawerAndARestartShowsTheDrawerOpenWithItInside) {
+    Cell c;
+    c.Obj("Enemy").SetActive(false);
+    SceneObject& drawer = c.Obj("Escape/Store/Drawer");
+    SceneObject& driver = c.Obj("Escape/Store/Drawer/ScrewDriver");
+    const Vec2 stand(0.4f, -2.3f);
+
+    // Shut, the drawer hides it: E on the drawer's front takes nothing.
+    c.StandAndLook(stand.x, stand.y, "Escape/Store/Drawer");
+    EXPECT_EQ(c.ray().ActionObject, &drawer) << "the drawer is in reach";
+    c.StandAndLookAt(stand.x, stand.y, driver.transform().position());
+    EXPECT_NE(c.ray().Tool, &driver) << "seen through the shut drawer";
+    c.Tap(Key::E);
+    EXPECT_EQ(c.inventory().Screwdriver, 0);
+
+    // E held on it pulls it out of the cabinet, the screwdriver with it.
+    Vec3 shut = driver.transform().position();
+    c.StandAndLook(stand.x, stand.y, "Escape/Store/Drawer");
+    c.Hold(Key::E, 0.8f);
+    c.Seconds(0.5f);
+    Vec3 out = driver.transform().position();
+    EXPECT_GT(out.z - shut.z, 0.3f) << "the drawer slid out toward him";
+    Bounds cabinet = c.Obj("Escape/Store/Cabinet").GetComponent<Collider>()->bounds();
+    EXPECT_GT(out.z, cabinet.center.z + cabinet.extents.z) << "out of the cabinet";
+    c.StandAndLookAt(stand.x, stand.y, out);
+    EXPECT_EQ(c.ray().Tool, &driver) << "in the open drawer it is in reach";
+    c.Tap(Key::E);
+    ASSERT_EQ(c.inventory().Screwdriver, 1);
+    EXPECT_EQ(c.Pref("screwDriver"), 1);
+
+    // Caught later: the restart shows the drawer as he left it, open, and a
+    // screwdriver in it where the first one lay.
+    Cell restart({"screwDriver"});
+    restart.Obj("Enemy").SetActive(false);
+    EXPECT_FALSE(restart.Obj("Escape/Store/Drawer").activeSelf());
+    EXPECT_TRUE(restart.Obj("Escape/Store/DrawerOpen").activeSelf());
+    SceneObject& spare = restart.Obj("Escape/Store/ScrewDriverGone");
+    ASSERT_TRUE(spare.activeInHierarchy());
+    restart.Seconds(1.0f);
+    EXPECT_LT(glm::length(spare.transform().position() - out), 0.05f) << "it lies in the open drawer";
+    restart.StandAndLookAt(stand.x, stand.y, spare.transform().position());
+    restart.Tap(Key::E);
+    EXPECT_EQ(restart.inventory().Screwdriver, 1) << "taken again after the restart";
+}
+
 TEST(GameSceneScrewDriver, TheScrewDriverOpensTheShovelsBoxAndTheShovelDigsTheFloor) {
     Cell c;
     // The hall is the enemy's round; this is about the tools, so he is away.
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
-    c.StandAndLook(0.4f, -2.3f, "Escape/Store/ScrewDriver");
-    c.Hold(Key::E, 0.1f);
+    c.TakeTool(0.4f, -2.3f, "Escape/Store/Drawer/ScrewDriver");
     ASSERT_EQ(c.inventory().Screwdriver, 1) << "the screwdriver was not taken";
     EXPECT_EQ(prefs.GetInt("screwDriver", 0), 1);
 

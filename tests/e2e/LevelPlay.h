@@ -85,6 +85,10 @@ struct Level {
             if (!hit || hit->point.y < 0.25f || hit->rigidbody) {
                 return true;
             }
+            if (hit->collider->isQueryOnly()) {
+                from = hit->point.y - 0.05f; // only rays see it (an open drawer's front): on below it
+                continue;
+            }
             Bounds b = hit->collider->bounds();
             if (b.center.y - b.extents.y < kHead) {
                 return false; // it reaches down to where he stands
@@ -105,6 +109,22 @@ struct Level {
     /// Stands the player at (x, z) and turns his eyes to an object.
     void StandAndLook(float x, float z, const std::string& path) {
         StandAndLookAt(x, z, Obj(path).transform().position());
+    }
+    /// Stands at (x, z) and takes the tool at `path` with E. A tool that lies
+    /// in a closed box (the store's drawer) is let out first: E held on the
+    /// box opens it.
+    void TakeTool(float x, float z, const std::string& path) {
+        SceneObject& tool = Obj(path);
+        for (SceneObject* o : e->AllObjects()) {
+            auto* box = o->GetComponent<game::ActionObject>();
+            if (box && box->Box && box->LinkObject == &tool && !box->isOpen() && o->activeInHierarchy()) {
+                StandAndLook(x, z, o->path());
+                Hold(Key::E, box->TimeAction + 0.2f);
+                EXPECT_TRUE(box->isOpen()) << o->path() << " did not open";
+            }
+        }
+        StandAndLook(x, z, path);
+        Tap(Key::E);
     }
     void Hold(Key key, float seconds) {
         e->input().KeyDown(key);

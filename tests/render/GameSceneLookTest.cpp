@@ -7,6 +7,9 @@
 // - The enemy under a hall lamp and the bars of the cell's window under the
 //   cell's lamp: the floor where their shadows must fall is dark, and lit
 //   when the frame is drawn without shadows.
+// - The hook holder seen from the hook at the hanging start: drawn with and
+//   without it, the pixels it covers differ from the wall behind it by far
+//   more than the wall's own texture does, so a new player can make it out.
 
 #include "platform/graphics/Screen.h"
 #include "platform/render/PngWriter.h"
@@ -74,9 +77,13 @@ protected:
         if (IsSkipped() || HasFailure()) {
             return;
         }
+        Start(true);
+    }
+    // The level past the intro, with the player free or still on the hook.
+    void Start(bool free) {
         engine_ = testing_support::MakeEngine();
         engine_->prefs().SetInt("Intro", 1);
-        engine_->prefs().SetInt("hookFree", 1);
+        engine_->prefs().SetInt("hookFree", free ? 1 : 0);
         engine_->Require<Screen>().SetSize(kW, kH);
         engine_->LoadSceneNow("GameScene");
         testing_support::RunFrames(*engine_, 5);
@@ -213,6 +220,77 @@ TEST_F(GameSceneLook, TheEnemyAndTheBarsCastShadowsFromTheMainLamps) {
         EXPECT_GT(besideWithout, 5.0) << c.name << ": the lamp lights the floor beside";
         EXPECT_GT(beside, besideWithout * 0.85) << c.name << ": the floor beside the shadow is darkened too";
     }
+}
+
+// Luminance of pixel i (RGBA8, as drawn).
+double Luma(const std::vector<std::uint8_t>& p, std::size_t i) {
+    return 0.3 * p[i] + 0.59 * p[i + 1] + 0.11 * p[i + 2];
+}
+
+// How strongly coloured pixel i is: its saturation, 0 grey to 1 pure.
+double Tint(const std::vector<std::uint8_t>& p, std::size_t i) {
+    int hi = std::max({p[i], p[i + 1], p[i + 2]});
+    int lo = std::min({p[i], p[i + 1], p[i + 2]});
+    return hi > 0 ? static_cast<double>(hi - lo) / hi : 0.0;
+}
+
+TEST_F(GameSceneLook, TheHookHolderStandsOutFromTheWallBehindItInTheHangingView) {
+    Start(false);
+    FrameView frame = Collect();
+    ASSERT_TRUE(frame.hasCamera);
+    std::vector<std::uint8_t> with = Draw(frame);
+    // The same view with the holder's lever, strap and plate taken away
+    // (its lamp stays): what the player would see behind it.
+    for (const char* part : {"HangHolder/Hook", "HangHolder/Strap", "HangHolder/CeilingPlate"}) {
+        SceneObject* o = testing_support::FindPath(*engine_, part);
+        ASSERT_NE(o, nullptr) << part;
+        o->SetActive(false);
+    }
+    std::vector<std::uint8_t> behind = Draw(Collect());
+    if (const char* dump = std::getenv("LOOK_TEST_DUMP")) {
+        WritePng(std::string(dump) + "/holder.png", kW, kH, with, true);
+        WritePng(std::string(dump) + "/holder-behind.png", kW, kH, behind, true);
+    }
+
+    // Its pixels: where taking it away changed the picture, but not only
+    // darker (that is its shadow on the wall).
+    int covered = 0;
+    double holder = 0.0;
+    double wall = 0.0;
+    double gap = 0.0;
+    double holderTint = 0.0;
+    double wallTint = 0.0;
+    for (std::size_t i = 0; i < with.size(); i += 4) {
+        int moved = 0;
+        bool brighter = false;
+        for (std::size_t c = 0; c < 3; ++c) {
+            moved += std::abs(with[i + c] - behind[i + c]);
+            brighter = brighter || with[i + c] > behind[i + c] + 2;
+        }
+        if (moved <= 6 || !brighter) {
+            continue;
+        }
+        ++covered;
+        holder += Luma(with, i);
+        wall += Luma(behind, i);
+        gap += moved / 3.0;
+        holderTint += Tint(with, i);
+        wallTint += Tint(behind, i);
+    }
+    ASSERT_GT(covered, kW * kH / 400) << "the holder is too small to be seen, or out of view";
+    holder /= covered;
+    wall /= covered;
+    gap /= covered;
+    holderTint /= covered;
+    wallTint /= covered;
+    RecordProperty("holder", std::to_string(holder) + " wall " + std::to_string(wall) + " gap " +
+                                 std::to_string(gap) + " tint " + std::to_string(holderTint) + " wall tint " +
+                                 std::to_string(wallTint) + " pixels " + std::to_string(covered));
+    // Contrast of luminance as for print on a page: (brighter + 5%) / (darker + 5%).
+    double ratio = (std::max(holder, wall) / 255.0 + 0.05) / (std::min(holder, wall) / 255.0 + 0.05);
+    EXPECT_GT(ratio, 1.8) << "the holder (" << holder << ") is lost against the wall (" << wall << ")";
+    EXPECT_GT(gap, 40.0) << "its colour hardly differs from the wall's";
+    EXPECT_GT(holderTint, wallTint + 0.1) << "it is no more vivid than the stone";
 }
 
 } // namespace
