@@ -71,10 +71,12 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
     GameRun r = Autoplay(data.path());
     const json& bot = r.report["autoplay"];
     // Today the bot gets off the hook, disguises the body, digs into the
-    // storeroom, takes the wood file and the screwdriver, saws into the hall
-    // and takes the shovel from its box; at the wall cage, on the enemy's way,
-    // it finds no gap in the round to work in.
-    CheckEscape(r, -1, 7, false);
+    // storeroom, takes the wood file and the screwdriver, saws into the hall,
+    // takes the shovel from its box, opens the wall cage and digs the floor
+    // behind it, waiting between the jobs in the corner behind the storeroom;
+    // the mug on the hall's table lies where the round leaves it no gap to
+    // fetch it.
+    CheckEscape(r, -1, 9, false);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -108,12 +110,12 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 
 // What each restart reaches in today's level: the bot keeps out of the
 // enemy's sight, and gives up hidden where the round leaves it no gap (the
-// wall cage and the soft floor behind it lie on the enemy's way).
+// mug on the hall's table, by the enemy's way along the hall's north wall).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 6, false}, Restart{"coverBody", 5, false},
-                                         Restart{"diggedWall", 4, false}, Restart{"getWoodFile", 3, false},
-                                         Restart{"screwDriver", 2, false}, Restart{"sawedDoor", 1, false},
-                                         Restart{"getShovel", 1, false}, Restart{"screwCage", 1, false},
+                         testing::Values(Restart{"hookFree", 8, false}, Restart{"coverBody", 7, false},
+                                         Restart{"diggedWall", 6, false}, Restart{"getWoodFile", 5, false},
+                                         Restart{"screwDriver", 4, false}, Restart{"sawedDoor", 3, false},
+                                         Restart{"getShovel", 2, false}, Restart{"screwCage", 1, false},
                                          Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
                                          Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
                                          Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
