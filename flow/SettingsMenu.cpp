@@ -1,5 +1,6 @@
 #include "flow/SettingsMenu.h"
 
+#include "flow/FirstHints.h"
 #include "flow/SettingsKeeper.h"
 
 #include "platform/graphics/Camera.h"
@@ -160,6 +161,9 @@ void SettingsMenu::RebindAlternate(std::string action) {
 }
 
 void SettingsMenu::ResetKeys() {
+    // The first-time hints teach the keys: back to the defaults, they show
+    // again at their moments (the change below flushes the store).
+    FirstHints::Forget(engine().prefs());
     SettingsKeeper::Change(engine(), [](GameSettings& s) { s.keys.ResetToDefaults(); });
 }
 

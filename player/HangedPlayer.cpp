@@ -158,9 +158,6 @@ void HangedPlayer::onFirstFrame() {
         // hidden: without it a phone player could not lift his legs.
         SetActive(ActionButton, true);
     }
-    // Nothing on the screen tells how to swing; the hint does, in the words
-    // of the control mode in use.
-    SetActive(PcControls() ? SwingHint : SwingHintTouch, true);
     if (ActionButton) {
         auto* trigger = ActionButton->GetComponent<EventTrigger>();
         if (!trigger) {
@@ -275,7 +272,6 @@ void HangedPlayer::JoystickOn() {
     if (DJstick) {
         DJstick->SetEnabled(true);
     }
-    SetActive(PcControls() ? SwingHint : SwingHintTouch, true);
 }
 
 void HangedPlayer::animatorOff() {

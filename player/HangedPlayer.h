@@ -46,8 +46,10 @@ public:
     platform::SceneObject* SackFloor = nullptr;  ///< scene: the sack on the floor, shown by SackFloorOn
     bool Sounded = false;                        ///< the chain has rattled for the current movement burst
     platform::SceneObject* FPSController = nullptr; ///< scene: the first-person player object
-    platform::SceneObject* SwingHint = nullptr;      ///< scene: says how to swing with the keys; may be absent
-    platform::SceneObject* SwingHintTouch = nullptr; ///< scene: says how to swing by touch; may be absent
+    /// scene: the first-time hints that say how to swing (shown by FirstHints),
+    /// hidden when the swing is taken away or ends; may be absent
+    platform::SceneObject* SwingHint = nullptr;
+    platform::SceneObject* SwingHintTouch = nullptr;
 
     // --- Operations (animation events and controls). ------------------------
     /// done := false; triggers "Do" (E, the action button's press).
@@ -56,7 +58,7 @@ public:
     void UnDo();
     /// The body's animation has reached the point of no return.
     void Done();
-    /// Disable / enable the phone joystick, and hide / show the swing hint with it.
+    /// Disable / enable the phone joystick; disabling also hides the swing hint.
     void JoystickOff();
     void JoystickOn();
     /// Disable / enable the body's animator.
@@ -76,7 +78,7 @@ public:
     /// Finds the joystick and hides the free player while the body hangs.
     void onCreated() override;
     /// Finds the animator and the action button, hooks the button up, and
-    /// shows the hint and the control of the control mode in use.
+    /// shows the action control of the control mode in use.
     void onFirstFrame() override;
     /// Swings the body from the keys or the joystick.
     void onPhysicsStep() override;

@@ -235,7 +235,7 @@ TEST(GameSceneHangingStart, EachControlModeShowsWhatToDoOnTheHook) {
         HangingStart g(Controls::Desktop);
         SceneObject& hint = g.Obj("Canvas/SwingHint");
         EXPECT_TRUE(hint.activeInHierarchy());
-        EXPECT_NE(hint.GetComponent<Text>()->text.find("W / S"), std::string::npos);
+        EXPECT_NE(hint.GetComponent<Text>()->text.find("W and S to swing"), std::string::npos);
         EXPECT_FALSE(g.Obj("Canvas/SwingHintTouch").activeSelf());
         EXPECT_TRUE(g.Obj("GameManager/HintE").activeInHierarchy());
     }
