@@ -115,8 +115,40 @@ std::string BindingLabel(InputBinding binding) {
     if (binding.key == Key::None) {
         return std::string(kUnbound);
     }
-    // "LeftShift" reads "Left Shift", "Num5" reads "5".
+    // The punctuation keys and the pad's signs read as printed on them; the
+    // minus key by its name, as "-" is an empty slot.
+    struct Printed {
+        Key key;
+        std::string_view label;
+    };
+    static constexpr Printed kPrinted[] = {
+        {Key::Minus, "Minus"},
+        {Key::Equals, "="},
+        {Key::LeftBracket, "["},
+        {Key::RightBracket, "]"},
+        {Key::Backslash, "\\"},
+        {Key::Semicolon, ";"},
+        {Key::Apostrophe, "'"},
+        {Key::Grave, "`"},
+        {Key::Comma, ","},
+        {Key::Period, "."},
+        {Key::Slash, "/"},
+        {Key::KeypadPeriod, "Keypad ."},
+        {Key::KeypadDivide, "Keypad /"},
+        {Key::KeypadMultiply, "Keypad *"},
+        {Key::KeypadMinus, "Keypad -"},
+        {Key::KeypadPlus, "Keypad +"},
+    };
+    for (const Printed& p : kPrinted) {
+        if (p.key == binding.key) {
+            return std::string(p.label);
+        }
+    }
+    // "LeftShift" reads "Left Shift", "Num5" reads "5", "Keypad5" "Keypad 5".
     std::string name(KeyName(binding.key));
+    if (name.size() == 7 && name.rfind("Keypad", 0) == 0) {
+        return "Keypad " + name.substr(6);
+    }
     if (name.size() == 4 && name.rfind("Num", 0) == 0) {
         return name.substr(3);
     }

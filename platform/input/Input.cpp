@@ -20,9 +20,13 @@ constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kKeyName
     "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
     "Up", "Down", "Left", "Right",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Minus", "Equals", "LeftBracket", "RightBracket", "Backslash", "Semicolon", "Apostrophe", "Grave",
+    "Comma", "Period", "Slash",
+    "Keypad0", "Keypad1", "Keypad2", "Keypad3", "Keypad4", "Keypad5", "Keypad6", "Keypad7", "Keypad8", "Keypad9",
+    "KeypadPeriod", "KeypadDivide", "KeypadMultiply", "KeypadMinus", "KeypadPlus",
 };
 // clang-format on
-static_assert(kKeyNames.back() == "F12", "every key needs a name, in the order of Key");
+static_assert(kKeyNames.back() == "KeypadPlus", "every key needs a name, in the order of Key");
 
 int Index(Key key) {
     return static_cast<int>(key);

@@ -84,6 +84,35 @@ enum class Key {
     F10,
     F11,
     F12,
+    // The punctuation keys, by their place on a US keyboard (the key left of
+    // Backspace is Equals wherever the layout prints another sign on it).
+    Minus,
+    Equals,
+    LeftBracket,
+    RightBracket,
+    Backslash,
+    Semicolon,
+    Apostrophe,
+    Grave,
+    Comma,
+    Period,
+    Slash,
+    // The number pad (its Enter is Enter).
+    Keypad0,
+    Keypad1,
+    Keypad2,
+    Keypad3,
+    Keypad4,
+    Keypad5,
+    Keypad6,
+    Keypad7,
+    Keypad8,
+    Keypad9,
+    KeypadPeriod,
+    KeypadDivide,
+    KeypadMultiply,
+    KeypadMinus,
+    KeypadPlus,
     Count
 };
 
@@ -116,7 +145,8 @@ enum class GamepadButton {
 enum class Action;
 class ActionMap;
 
-/// "W", "Space", "LeftShift", "Escape", "Up", "F11"... (case-sensitive).
+/// "W", "Space", "LeftShift", "Escape", "Up", "F11", "Comma", "Keypad5"...
+/// (case-sensitive).
 std::optional<Key> KeyFromName(std::string_view name);
 std::string_view KeyName(Key key);
 

@@ -13,6 +13,10 @@ Key KeyFromScancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
         return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
     }
+    // The pad's digits in SDL's order too: 1..9, then 0.
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) {
+        return static_cast<Key>(static_cast<int>(Key::Keypad1) + (code - SDL_SCANCODE_KP_1));
+    }
     switch (code) {
     case SDL_SCANCODE_0:
         return Key::Num0;
@@ -47,6 +51,41 @@ Key KeyFromScancode(SDL_Scancode code) {
         return Key::Left;
     case SDL_SCANCODE_RIGHT:
         return Key::Right;
+    case SDL_SCANCODE_MINUS:
+        return Key::Minus;
+    case SDL_SCANCODE_EQUALS:
+        return Key::Equals;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return Key::LeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return Key::RightBracket;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSBACKSLASH:
+        return Key::Backslash;
+    case SDL_SCANCODE_SEMICOLON:
+        return Key::Semicolon;
+    case SDL_SCANCODE_APOSTROPHE:
+        return Key::Apostrophe;
+    case SDL_SCANCODE_GRAVE:
+        return Key::Grave;
+    case SDL_SCANCODE_COMMA:
+        return Key::Comma;
+    case SDL_SCANCODE_PERIOD:
+        return Key::Period;
+    case SDL_SCANCODE_SLASH:
+        return Key::Slash;
+    case SDL_SCANCODE_KP_0:
+        return Key::Keypad0;
+    case SDL_SCANCODE_KP_PERIOD:
+        return Key::KeypadPeriod;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return Key::KeypadDivide;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return Key::KeypadMultiply;
+    case SDL_SCANCODE_KP_MINUS:
+        return Key::KeypadMinus;
+    case SDL_SCANCODE_KP_PLUS:
+        return Key::KeypadPlus;
     default:
         return Key::None;
     }

@@ -1,6 +1,6 @@
 // The game played in a window as a person plays it (under Xvfb): a recorded
-// game replays headless to the same end, and the screenshot key writes the
-// view into the pictures folder.
+// game replays headless to the same end, with the keys it was played with,
+// and the screenshot key writes the view into the pictures folder.
 
 #include "tests/render/XvfbDisplay.h"
 #include "tests/support/EngineFixture.h"
@@ -59,6 +59,22 @@ protected:
         return json::parse(out.substr(first, last - first + 2), nullptr, false);
     }
 
+    // Replays `recording` headless on the data folder `data` and expects the
+    // report of the played game (in `played`'s output); the replay's report.
+    json ExpectSameReplay(const fs::path& recording, const std::string& played, const fs::path& data) {
+        std::string replayed;
+        EXPECT_EQ(Run({"--headless", "--input", recording.string(), "--report", "--data-dir", data.string()},
+                      &replayed),
+                  0)
+            << replayed;
+        json a = ReportIn(played);
+        json b = ReportIn(replayed);
+        EXPECT_TRUE(a.is_object()) << played;
+        EXPECT_TRUE(b.is_object()) << replayed;
+        EXPECT_EQ(a, b) << "played:\n" << a.dump(2) << "\nreplayed:\n" << b.dump(2);
+        return b;
+    }
+
     // A folder of its own: other builds may run the same test at the same time.
     testing_support::TempDir temp_;
     fs::path dir_;
@@ -94,18 +110,8 @@ TEST_F(PlayedGame, ARecordedGameReplaysHeadlessToTheSameReport) {
         << played;
 
     // Replayed somewhere else: the recording brings its own stored preferences.
-    std::string replayed;
-    ASSERT_EQ(Run({"--headless", "--input", recording.string(), "--report", "--data-dir",
-                   (dir_ / "replayed").string()},
-                  &replayed),
-              0)
-        << replayed;
-
-    json a = ReportIn(played);
-    json b = ReportIn(replayed);
-    ASSERT_TRUE(a.is_object()) << played;
-    ASSERT_TRUE(b.is_object()) << replayed;
-    EXPECT_EQ(a, b) << "played:\n" << a.dump(2) << "\nreplayed:\n" << b.dump(2);
+    json b = ExpectSameReplay(recording, played, dir_ / "replayed");
+    ASSERT_TRUE(b.is_object());
     EXPECT_EQ(b["frames"], kFrames);
     EXPECT_EQ(b["scene"], "GameScene");
     EXPECT_EQ(b["prefs"]["hookFree"], 1);
@@ -136,6 +142,43 @@ TEST_F(PlayedGame, ARecordedGameReplaysHeadlessToTheSameReport) {
     ASSERT_TRUE(s.is_object()) << still;
     EXPECT_EQ(s["player"]["name"], b["player"]["name"]);
     EXPECT_NE(s["player"]["position"], b["player"]["position"]);
+}
+
+TEST_F(PlayedGame, AGamePlayedWithKeysOfItsOwnReplaysWithThemWhateverTheReplayersKeys) {
+    // Played with the walk forward on I and W left to nothing, and a punctuation key to turn the walk back.
+    fs::create_directories(dir_ / "played");
+    Write("played/prefs.json", R"({"version":1,"values":{"Intro":{"int":1},"hookFree":{"int":1},
+        "settings.keys.Forward":{"string":"I"},"settings.keys.Back":{"string":"Comma"}}})");
+    fs::path drive =
+        Write("drive.txt", "wait 5\nhold I for 30 frames\nhold W for 10 frames\nhold Comma for 5 frames\n");
+    fs::path recording = dir_ / "run.txt";
+    constexpr int kFrames = 60;
+    std::string played;
+    ASSERT_EQ(Run({"--scene", "GameScene", "--record", recording.string(), "--input", drive.string(),
+                   "--frames", std::to_string(kFrames), "--report", "--data-dir", (dir_ / "played").string()},
+                  &played),
+              0)
+        << played;
+
+    // The replayer walks with the defaults, and has I and the comma on other actions.
+    fs::create_directories(dir_ / "replayed");
+    Write("replayed/prefs.json", R"({"version":1,"values":{"settings.keys.Jump":{"string":"I Comma"}}})");
+    json b = ExpectSameReplay(recording, played, dir_ / "replayed");
+    ASSERT_TRUE(b.is_object());
+
+    // The same keys on the defaults leave the player where the checkpoint put him.
+    fs::create_directories(dir_ / "defaults");
+    Write("defaults/prefs.json", R"({"version":1,"values":{"Intro":{"int":1},"hookFree":{"int":1}}})");
+    std::string defaults;
+    ASSERT_EQ(Run({"--headless", "--scene", "GameScene", "--input",
+                   Write("still.txt", "wait 5\nhold I for 30 frames\n").string(), "--frames",
+                   std::to_string(kFrames), "--report", "--data-dir", (dir_ / "defaults").string()},
+                  &defaults),
+              0);
+    json d = ReportIn(defaults);
+    ASSERT_TRUE(d.is_object()) << defaults;
+    EXPECT_NE(d["player"]["position"], b["player"]["position"])
+        << "I walked only because the recording bound it";
 }
 
 TEST_F(PlayedGame, TheScreenshotKeySavesTheViewNamedAfterItsSize) {

@@ -60,6 +60,8 @@ TEST(ActionMap, TheStoredTextReadsBackAndRefusesWhatItDoesNotKnow) {
         {"- Num5", true, "-", "5"},
         {"", true, "-", "-"},
         {"LeftShift  RightAlt", true, "Left Shift", "Right Alt"},
+        {"Comma Keypad5", true, ",", "Keypad 5"},
+        {"- Minus", true, "-", "Minus"}, // an empty slot reads "-", the minus key does not
         {"w", false, "", ""},
         {"W Up Down", false, "", ""},
         {"Mouse4", false, "", ""},
