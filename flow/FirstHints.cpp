@@ -27,7 +27,7 @@ platform::Text* TextOf(SceneObject* line) {
     return line ? line->GetComponentInChildren<platform::Text>(true) : nullptr;
 }
 
-void SetActive(SceneObject* o, bool on) {
+void SetShown(SceneObject* o, bool on) {
     if (o) {
         o->SetActive(on);
     }
@@ -70,8 +70,8 @@ void FirstHints::onCreated() {
         if (platform::Text* text = TextOf(h->desktop)) {
             h->desktopText = text->text;
         }
-        SetActive(h->desktop, false);
-        SetActive(h->touch, false);
+        SetShown(h->desktop, false);
+        SetShown(h->touch, false);
     }
 }
 
@@ -107,11 +107,11 @@ void FirstHints::Show(Hint& hint) {
     store.SetInt(hint.key, 1);
     store.Flush();
     ShowKeys(hint);
-    SetActive(hint.shown, true);
+    SetShown(hint.shown, true);
 }
 
 void FirstHints::Hide(Hint& hint) {
-    SetActive(hint.shown, false);
+    SetShown(hint.shown, false);
     hint.state = State::Done;
 }
 

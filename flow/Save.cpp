@@ -19,7 +19,7 @@ using platform::SceneObject;
 
 namespace {
 
-constexpr std::string_view kMenuScene = "Menu";
+constexpr std::string_view kMenuSceneName = "Menu";
 
 /// Reports a reference that a step of the rebuild needs but the scene left
 /// out. The step then skips that one object and goes on, so a half-set scene
@@ -361,7 +361,7 @@ std::int32_t* Save::Field(std::string_view key) {
 
 void Save::onCreated() {
     platform::Engine& e = engine();
-    if (e.sceneName() == kMenuScene) {
+    if (e.sceneName() == kMenuSceneName) {
         DeleteSave();
     }
     platform::PreferenceStore& store = e.prefs();
@@ -459,7 +459,7 @@ void Save::Load() {
     }
     // A spent restart counter hides the continue button, whatever the
     // checkpoints above showed.
-    if (RestartCounter <= 0 && engine().sceneName() != kMenuScene) {
+    if (RestartCounter <= 0 && engine().sceneName() != kMenuSceneName) {
         Switch(*this, ContinueBtn, false, "ContinueBtn");
     }
 }

@@ -19,7 +19,7 @@ constexpr int kMinSearchNodes = 4096;
 constexpr int kMaxSearchNodes = 65535;
 /// Polygons along one path: enough to cross a large floor of tiles.
 constexpr int kMaxPathPolys = 4096;
-constexpr int kMaxCorners = 256;
+constexpr int kMaxPathCorners = 256;
 } // namespace
 
 float NavPath::Length() const {
@@ -146,10 +146,10 @@ NavPath NavMesh::FindPath(Vec3 from, Vec3 to) const {
     if (out.partial) {
         query_->closestPointOnPoly(polys[polyCount - 1], end, end, nullptr);
     }
-    float corners[kMaxCorners * 3];
+    float corners[kMaxPathCorners * 3];
     int cornerCount = 0;
     query_->findStraightPath(start, end, polys, polyCount, corners, nullptr, nullptr, &cornerCount,
-                             kMaxCorners);
+                             kMaxPathCorners);
     out.corners.reserve(static_cast<std::size_t>(cornerCount));
     for (int i = 0; i < cornerCount; ++i) {
         out.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);

@@ -283,7 +283,7 @@ bool CallOperation(Component& target, std::string_view op, const OperationArg& a
 #define UNHOOKED_CONCAT(a, b) UNHOOKED_CONCAT2(a, b)
 /// Registers a component or settings struct under its class name.
 #define UNHOOKED_REGISTER(Type)                                                                             \
-    static const ::platform::TypeRegistrar<Type> UNHOOKED_CONCAT(unhookedRegistrar_, __LINE__)(#Type)
+    static const ::platform::TypeRegistrar<Type> UNHOOKED_CONCAT(unhookedRegistrar_, __COUNTER__)(#Type)
 /// Registers it under another name (for names that are not C++ identifiers).
 #define UNHOOKED_REGISTER_AS(Type, Name)                                                                    \
-    static const ::platform::TypeRegistrar<Type> UNHOOKED_CONCAT(unhookedRegistrar_, __LINE__)(Name)
+    static const ::platform::TypeRegistrar<Type> UNHOOKED_CONCAT(unhookedRegistrar_, __COUNTER__)(Name)

@@ -15,20 +15,6 @@ using namespace ads_tests;
 
 namespace {
 
-struct LogCapture {
-    std::vector<platform::LogLine> lines;
-    int id = platform::Log::AddSink([this](const platform::LogLine& l) { lines.push_back(l); });
-    ~LogCapture() { platform::Log::RemoveSink(id); }
-    bool Has(platform::LogLevel level, const std::string& text) const {
-        for (const auto& l : lines) {
-            if (l.level == level && l.text == text) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
 /// Real times at which loads of one ad unit started.
 std::vector<double> LoadTimes(const platform::SimulatedMediationSdk& sdk, const std::string& unit) {
     std::vector<double> out;

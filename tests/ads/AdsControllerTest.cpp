@@ -32,20 +32,6 @@ struct ShowCounter {
     }
 };
 
-/// Every log line while it lives.
-struct LogCapture {
-    std::vector<platform::LogLine> lines;
-    int id = platform::Log::AddSink([this](const platform::LogLine& l) { lines.push_back(l); });
-    ~LogCapture() { platform::Log::RemoveSink(id); }
-    int Count(platform::LogLevel level, const std::string& text) const {
-        int n = 0;
-        for (const auto& l : lines) {
-            n += l.level == level && l.text == text;
-        }
-        return n;
-    }
-};
-
 TEST(AdsController, OneControllerSurvivesSceneLoadsAndEveryLoadAsksForAnInterstitial) {
     AdsRig r = MakeRig();
     r.Frames(1);

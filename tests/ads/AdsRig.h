@@ -11,16 +11,34 @@
 #include "platform/ads/SimulatedAds.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Engine.h"
+#include "platform/system/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ads_tests {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
+
+/// Every log line while it lives.
+struct LogCapture {
+    std::vector<platform::LogLine> lines;
+    int id = platform::Log::AddSink([this](const platform::LogLine& l) { lines.push_back(l); });
+    ~LogCapture() { platform::Log::RemoveSink(id); }
+    int Count(platform::LogLevel level, const std::string& text) const {
+        int n = 0;
+        for (const auto& l : lines) {
+            n += l.level == level && l.text == text;
+        }
+        return n;
+    }
+    bool Has(platform::LogLevel level, const std::string& text) const { return Count(level, text) > 0; }
+};
 
 inline std::filesystem::path AdsScene() {
     return testing_support::Fixtures() / "adsamb" / "AdsScene.json";

@@ -31,7 +31,7 @@ using namespace platform;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 struct World {
     std::unique_ptr<Engine> engine = testing_support::MakeEngine();

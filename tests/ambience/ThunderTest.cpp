@@ -20,7 +20,7 @@ using namespace platform;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 struct Storm {
     std::unique_ptr<Engine> engine;

@@ -66,7 +66,7 @@ std::string WithAnimator(const std::string& controller) {
            "\"}]}]";
 }
 
-struct Case {
+struct BrokenContent {
     const char* what;
     // Writes the content; returns extra arguments (an input script, options).
     std::function<std::string(const Content&)> write;
@@ -74,8 +74,8 @@ struct Case {
     std::vector<std::string> message;
 };
 
-const std::vector<Case>& Cases() {
-    static const std::vector<Case> cases = {
+const std::vector<BrokenContent>& Cases() {
+    static const std::vector<BrokenContent> cases = {
         // The faults found by broken files and fuzzing.
         {"an enum number outside the enum",
          [](const Content& c) {
@@ -267,7 +267,7 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(BadContent, EveryBrokenFileExitsWithCodeTwoAndNamesThePlace) {
-    for (const Case& c : Cases()) {
+    for (const BrokenContent& c : Cases()) {
         SCOPED_TRACE(c.what);
         Content content;
         std::string extra = c.write(content);

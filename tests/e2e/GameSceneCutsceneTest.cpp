@@ -25,7 +25,7 @@ using testing_support::ByPath;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+using testing_support::kStep;
 /// Where the tunnel comes up: the hatch in the cell's floor, at standing height.
 const Vec3 kHatch(-2.0f, 0.92f, -3.2f);
 
@@ -40,7 +40,7 @@ struct Hall {
             e->prefs().SetInt("digedFloor", 1);
         }
         e->LoadSceneNow("GameScene");
-        e->RunFrame(kDt);
+        e->RunFrame(kStep);
     }
     SceneObject& Obj(const std::string& path) const {
         SceneObject* o = ByPath(*e, path);
@@ -57,15 +57,15 @@ struct Hall {
     /// Stands by the hole and holds E on it, as a player would.
     void UseTheHole() {
         player().transform().SetPosition(Vec3(6.0f, 0.92f, 5.6f));
-        e->RunFrame(kDt);
+        e->RunFrame(kStep);
         Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes")
             .transform()
             .LookAt(Obj("Escape/Hall/FloorPassage").transform().position());
-        e->RunFrame(kDt);
+        e->RunFrame(kStep);
         e->input().KeyDown(Key::E);
-        testing_support::RunSeconds(*e, 0.8f, kDt);
+        testing_support::RunSeconds(*e, 0.8f, kStep);
         e->input().KeyUp(Key::E);
-        e->RunFrame(kDt);
+        e->RunFrame(kStep);
     }
 };
 
@@ -93,14 +93,14 @@ TEST(GameScenePassage, TheDugHoleLeadsThroughTheTunnelToTheCell) {
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->object().name(), "DoubleCamera") << "the view follows the double";
 
-        testing_support::RunSeconds(*h.e, 4.0f, kDt);
+        testing_support::RunSeconds(*h.e, 4.0f, kStep);
         EXPECT_LT(h.twin().transform().position().y, -0.5f) << "under the floor";
-        testing_support::RunSeconds(*h.e, 5.0f, kDt);
+        testing_support::RunSeconds(*h.e, 5.0f, kStep);
         EXPECT_FALSE(h.twin().activeSelf());
         ASSERT_TRUE(h.player().activeInHierarchy());
         EXPECT_LT(glm::length(h.player().transform().position() - kHatch), 0.1f)
             << "the player stands at the hatch in the cell";
-        testing_support::RunSeconds(*h.e, 0.2f, kDt);
+        testing_support::RunSeconds(*h.e, 0.2f, kStep);
         EXPECT_TRUE(h.player().GetComponent<game::FirstPersonController>()->InHome) << "home in the cell";
     }
 }
@@ -112,23 +112,23 @@ TEST(GameScenePassage, OnlyThePassageCanBeSkippedAndAfterItTheClicksAreThePlayer
     const CursorState& cursor = h.e->input().cursor();
     auto click = [&] {
         h.e->input().MouseButtonDown(MouseButton::Left);
-        h.e->RunFrame(kDt);
+        h.e->RunFrame(kStep);
         h.e->input().MouseButtonUp(MouseButton::Left);
-        h.e->RunFrame(kDt);
+        h.e->RunFrame(kStep);
     };
     h.UseTheHole();
     ASSERT_TRUE(h.twin().activeSelf());
     click();
     EXPECT_TRUE(skip.activeSelf()) << "a click in the tunnel offers the skip";
-    ASSERT_TRUE(testing_support::RunUntil(*h.e, 10.0f, [&] { return !h.twin().activeSelf(); }, kDt));
-    testing_support::RunSeconds(*h.e, 3.2f, kDt);
+    ASSERT_TRUE(testing_support::RunUntil(*h.e, 10.0f, [&] { return !h.twin().activeSelf(); }, kStep));
+    testing_support::RunSeconds(*h.e, 3.2f, kStep);
     ASSERT_FALSE(skip.activeSelf()) << "the button hides after its 3 s";
 
     // Back in the cell, the player clicks to take the mouse again and goes on.
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         click();
-        testing_support::RunSeconds(*h.e, 0.5f, kDt);
+        testing_support::RunSeconds(*h.e, 0.5f, kStep);
         EXPECT_FALSE(skip.activeSelf()) << "no skip button once the passage is over";
         EXPECT_TRUE(cursor.locked) << "the mouse look keeps the cursor";
         EXPECT_FALSE(cursor.visible);
@@ -141,7 +141,7 @@ TEST(GameScenePassage, BoltsRattleInTheTunnelOnlyFromTwoOn) {
         Hall h(true);
         h.inventory().Bolt = bolts;
         h.UseTheHole();
-        testing_support::RunSeconds(*h.e, 4.2f, kDt);
+        testing_support::RunSeconds(*h.e, 4.2f, kStep);
         auto& sight = *h.Obj("Enemy").GetComponent<game::EnemyVision>();
         EXPECT_EQ(h.Obj("Escape/Hall/FloorPassageScene/PlayerScene/BoltRattle").activeSelf(), bolts >= 2);
         EXPECT_EQ(sight.Spotted, bolts >= 2) << "the rattle gives him away";
@@ -155,7 +155,7 @@ TEST(GameScenePassage, TheEnemyTouchingTheDoubleCatchesThePlayer) {
     ASSERT_TRUE(h.twin().activeSelf());
     SceneObject& enemy = h.Obj("Enemy");
     enemy.transform().SetPosition(h.twin().transform().position());
-    testing_support::RunFrames(*h.e, 3, kDt);
+    testing_support::RunFrames(*h.e, 3, kStep);
     EXPECT_FALSE(h.twin().activeSelf()) << "the passage ends at once";
     ASSERT_TRUE(h.player().activeInHierarchy());
     EXPECT_TRUE(h.player().GetComponent<game::LosePlayer>()->Catched);

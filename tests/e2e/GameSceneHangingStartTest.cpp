@@ -25,7 +25,7 @@ using namespace platform;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+using testing_support::kStep;
 
 enum class Controls { Desktop, Touch };
 
@@ -42,7 +42,7 @@ struct HangingStart {
         // What --controls sets: the flag every behaviour reads at its start.
         Obj("PlayerRoot/Player/FPSController").GetComponent<game::FirstPersonController>()->PcControls =
             controls == Controls::Desktop;
-        e->RunFrame(kDt);
+        e->RunFrame(kStep);
     }
     SceneObject& Obj(const std::string& path) const {
         SceneObject* o = testing_support::FindPath(*e, path);
@@ -63,9 +63,9 @@ struct HangingStart {
         }
         return camera->transform();
     }
-    void Frames(int n) { testing_support::RunFrames(*e, n, kDt); }
+    void Frames(int n) { testing_support::RunFrames(*e, n, kStep); }
     bool RunUntil(float seconds, const std::function<bool()>& done) {
-        return testing_support::RunUntil(*e, seconds, done, kDt);
+        return testing_support::RunUntil(*e, seconds, done, kStep);
     }
     // The body drops off the hook: the end of the hanging start's story.
     void Fall() {
@@ -98,7 +98,7 @@ struct HangingStart {
         }
         bool towardHolder = true; // S, or the finger pulled down
         float left = half + jitter(rng);
-        for (float t = 0.0f; t < seconds && !Freed(); t += kDt) {
+        for (float t = 0.0f; t < seconds && !Freed(); t += kStep) {
             if (controls == Controls::Desktop) {
                 if (towardHolder) {
                     e->input().KeyUp(Key::W);
@@ -110,11 +110,11 @@ struct HangingStart {
             } else {
                 e->input().PointerMove(2, stick + Vec2(0.0f, towardHolder ? -30.0f : 30.0f));
             }
-            e->RunFrame(kDt);
+            e->RunFrame(kStep);
             if (body().activeSelf()) {
                 each();
             }
-            if ((left -= kDt) <= 0.0f) {
+            if ((left -= kStep) <= 0.0f) {
                 towardHolder = !towardHolder;
                 left = half + jitter(rng);
             }
@@ -224,7 +224,7 @@ TEST(GameSceneHangingStart, PumpingTheSwingInRhythmFreesThePlayerWithTheHolderIn
 TEST(GameSceneHangingStart, LeaningTowardTheHolderWithoutSwingingDoesNotFreeHim) {
     HangingStart g(Controls::Desktop);
     g.e->input().KeyDown(Key::S);
-    g.Frames(static_cast<int>(15.0f / kDt));
+    g.Frames(static_cast<int>(15.0f / kStep));
     EXPECT_FALSE(g.Freed());
     EXPECT_EQ(g.Obj("HangHolder").GetComponent<game::HangTrigger>()->Phase, 1);
 }

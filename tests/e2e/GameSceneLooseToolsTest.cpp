@@ -18,9 +18,7 @@ using namespace level_play;
 
 namespace {
 
-Vec2 Flat(Vec3 v) {
-    return Vec2(v.x, v.z);
-}
+using testing_support::Flat;
 
 Transform& Eyes(Level& g) {
     return g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter/Eyes").transform();

@@ -38,7 +38,7 @@ std::unique_ptr<Engine> FreePlayer(bool desktop = true) {
     return e;
 }
 
-game::GameManager& Manager(Engine& e) {
+game::GameManager& GameManagerOf(Engine& e) {
     return *e.FindWithTag("GameManager")->GetComponent<game::GameManager>();
 }
 
@@ -67,7 +67,7 @@ TEST(GameScenePanels, RestartFromThePausePanelStartsAFreshAttempt) {
     for (bool desktop : {true, false}) {
         const char* mode = desktop ? "desktop" : "phone";
         auto e = FreePlayer(desktop);
-        game::GameManager* before = &Manager(*e);
+        game::GameManager* before = &GameManagerOf(*e);
         // Counted, not told by the manager's address: a fresh one may take the old one's memory.
         int loads = 0;
         e->AddSceneLoadedListener([&loads](Engine&) { ++loads; });
@@ -79,7 +79,7 @@ TEST(GameScenePanels, RestartFromThePausePanelStartsAFreshAttempt) {
         testing_support::RunSeconds(*e, 0.3f);
 
         ASSERT_EQ(loads, 1) << mode << ": the scene was loaded again";
-        EXPECT_FALSE(Manager(*e).paused) << mode;
+        EXPECT_FALSE(GameManagerOf(*e).paused) << mode;
         EXPECT_FALSE(Shown(*e, "Canvas/Loading")) << mode;
         EXPECT_FALSE(Shown(*e, "Canvas/Pause")) << mode;
         // The load asks for an ad; none is ready this soon, so its panel pauses
@@ -97,9 +97,9 @@ TEST(GameScenePanels, RestartFromThePausePanelStartsAFreshAttempt) {
 TEST(GameScenePanels, EnterSpaceAndEPressThePanelOnTop) {
     auto e = FreePlayer();
     Press(*e, Key::Escape);
-    ASSERT_TRUE(Manager(*e).paused);
+    ASSERT_TRUE(GameManagerOf(*e).paused);
     Press(*e, Key::Enter);
-    EXPECT_FALSE(Manager(*e).paused) << "Enter resumes";
+    EXPECT_FALSE(GameManagerOf(*e).paused) << "Enter resumes";
     EXPECT_FLOAT_EQ(e->time().timeScale, 1.0f);
 
     Press(*e, Key::Escape);
@@ -107,24 +107,24 @@ TEST(GameScenePanels, EnterSpaceAndEPressThePanelOnTop) {
     ASSERT_TRUE(Shown(*e, "Canvas/Settings"));
     Press(*e, Key::Space);
     EXPECT_FALSE(Shown(*e, "Canvas/Settings")) << "Space closes the settings on top";
-    EXPECT_TRUE(Manager(*e).paused) << "and only the settings";
+    EXPECT_TRUE(GameManagerOf(*e).paused) << "and only the settings";
     EXPECT_TRUE(e->prefs().HasKey("looksens")) << "through SettingsOff";
     Press(*e, Key::E);
-    EXPECT_FALSE(Manager(*e).paused) << "E resumes";
+    EXPECT_FALSE(GameManagerOf(*e).paused) << "E resumes";
 
     // The key that resumes is the panel's, not the game's: Space does not jump.
     testing_support::RunSeconds(*e, 0.5f); // standing on the floor
     Press(*e, Key::Escape);
     float standing = ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y;
     Press(*e, Key::Space);
-    EXPECT_FALSE(Manager(*e).paused) << "Space resumes";
+    EXPECT_FALSE(GameManagerOf(*e).paused) << "Space resumes";
     testing_support::RunSeconds(*e, 0.3f);
     EXPECT_LT(ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y, standing + 0.05f)
         << "and the player did not jump";
 
     // While no panel is up the keys are the game's alone.
     Press(*e, Key::Enter);
-    EXPECT_FALSE(Manager(*e).paused);
+    EXPECT_FALSE(GameManagerOf(*e).paused);
     EXPECT_FALSE(Shown(*e, "Canvas/Pause"));
 }
 

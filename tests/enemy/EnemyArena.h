@@ -24,7 +24,7 @@
 namespace enemy_tests {
 
 /// One frame per physics step.
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 struct Arena {
     std::unique_ptr<platform::Engine> engine;

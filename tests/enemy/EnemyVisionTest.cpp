@@ -30,7 +30,7 @@ using namespace platform;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 /// How far along its ray each test object is put (world units).
 constexpr float kOnRay = 5.0f;
 /// A hint index the sight never writes, to see whether it was written.

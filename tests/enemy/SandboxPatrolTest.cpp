@@ -26,9 +26,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-Vec2 Flat(Vec3 v) {
-    return Vec2(v.x, v.z);
-}
+using testing_support::Flat;
 
 TEST(SandboxEnemy, PatrolsItsRoundThenRunsDownThePlayer) {
     auto engine = testing_support::MakeEngine(UNHOOKED_CONTENT_DIR, 7);

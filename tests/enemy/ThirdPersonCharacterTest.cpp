@@ -31,9 +31,7 @@ float YawOf(const Transform& t) {
     return std::atan2(f.x, f.z) * kRadToDeg;
 }
 
-Vec2 Flat(Vec3 v) {
-    return Vec2(v.x, v.z);
-}
+using testing_support::Flat;
 
 TEST(ThirdPersonCharacter, MoveDrivesTheBlendAndRootMotionWalksAtThatSpeed) {
     struct Case {

@@ -219,15 +219,17 @@ TEST(GameManager, SceneLoadsWaitATenthOfASecondOfRealTime) {
 
     // A restart asked for while paused still happens, and the new attempt
     // starts with time running.
+    // (Loads are counted: a fresh copy's objects may sit where the old ones were.)
     Manager game;
+    int loads = 0;
+    game.engine->AddSceneLoadedListener([&](Engine&) { ++loads; });
     game.gm().Pause();
-    SceneObject* before = &game.Obj("Canvas/Pause");
     game.gm().Restart();
     EXPECT_TRUE(game.Obj("Canvas/Loading").activeSelf());
     game.engine->RunFrame(0.05f);
-    EXPECT_EQ(&game.Obj("Canvas/Pause"), before) << "the overlay is drawn before the load";
+    EXPECT_EQ(loads, 0) << "the overlay is drawn before the load";
     testing_support::RunFrames(*game.engine, 5, 0.05f);
-    EXPECT_NE(&game.Obj("Canvas/Pause"), before) << "the scene was loaded again";
+    EXPECT_EQ(loads, 1) << "the scene was loaded again";
     EXPECT_FALSE(game.Obj("Canvas/Loading").activeSelf()) << "a fresh copy of the scene";
     EXPECT_FLOAT_EQ(game.timeScale(), 1.0f);
 

@@ -32,7 +32,7 @@
 
 namespace objects_tests {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 struct World {
     std::unique_ptr<platform::Engine> engine;

@@ -17,9 +17,7 @@ using namespace player_tests;
 
 namespace {
 
-Vec2 Flat(Vec3 v) {
-    return Vec2(v.x, v.z);
-}
+using testing_support::Flat;
 
 /// Settles the rig on the floor and walks with `keys` held for `frames`
 /// frames; returns the ground distance covered per second.

@@ -35,7 +35,7 @@ namespace hang_tests {
 
 using namespace platform;
 
-constexpr float kStep = 0.02f; // one physics step per frame
+using testing_support::kStep; // one physics step per frame
 
 inline std::string HangScene() {
     return (testing_support::Fixtures() / "story" / "HangStart.json").string();

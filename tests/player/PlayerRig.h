@@ -23,7 +23,7 @@
 namespace player_tests {
 
 /// One frame at the physics step: each RunFrame runs exactly one physics step.
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 struct PlayerWorld {
     std::unique_ptr<platform::Engine> engine;

@@ -2,6 +2,7 @@
 // A small engine for tests: the game's real content (or a fixture folder), an
 // in-memory preference store, a fixed seed, and frame helpers.
 
+#include "platform/math/Math.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Engine.h"
 
@@ -25,15 +26,21 @@ inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path conten
     return std::make_unique<platform::Engine>(std::move(o));
 }
 
+/// The tests' usual frame: one physics step.
+constexpr float kStep = 0.02f;
+
+/// A position or a direction seen from above: its x and z.
+inline platform::Vec2 Flat(platform::Vec3 v) { return platform::Vec2(v.x, v.z); }
+
 /// Runs `n` frames of `dt` seconds.
-inline void RunFrames(platform::Engine& e, int n, float dt = 0.02f) {
+inline void RunFrames(platform::Engine& e, int n, float dt = kStep) {
     for (int i = 0; i < n; ++i) {
         e.RunFrame(dt);
     }
 }
 
 /// Runs frames until `seconds` of frame time have passed.
-inline void RunSeconds(platform::Engine& e, float seconds, float dt = 0.02f) {
+inline void RunSeconds(platform::Engine& e, float seconds, float dt = kStep) {
     int n = static_cast<int>(seconds / dt + 0.5f);
     RunFrames(e, n, dt);
 }

@@ -9,7 +9,7 @@
 namespace physics_test {
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing_support::kStep;
 
 class FastBodyTest : public PhysicsTest {
 protected:
