@@ -24,18 +24,18 @@ public:
     /// The live controller, or null before the first one is created.
     static AdsController* This;
 
-    Ads_Orvia* adsOrvia = nullptr; ///< service 1
+    platform::Ref<Ads_Orvia> adsOrvia; ///< service 1
     std::string gameID_ANDROID_ORVIA;
     std::string gameID_IPHONE_ORVIA;
-    Ads_Varnex* adsVarnex = nullptr; ///< service 0
+    platform::Ref<Ads_Varnex> adsVarnex; ///< service 0
     std::string bannerId_ANDROID_VARNEX;
     std::string bannerId_IPHONE_VARNEX;
     std::string interstitialId_ANDROID_VARNEX;
     std::string interstritialId_IPHONE_VARNEX;
     std::string rewardedVideoId_ANDROID_VARNEX;
     std::string rewardedVideoId_IPHONE_VARNEX;
-    platform::SceneObject* go_PanelPause = nullptr;
-    platform::SceneObject* go_PanelAdsNotLoaded = nullptr;
+    platform::Ref<platform::SceneObject> go_PanelPause;
+    platform::Ref<platform::SceneObject> go_PanelAdsNotLoaded;
 
     /// Preference keys of the two turn counters (each holds the service index
     /// the last turn of its kind returned).

@@ -37,9 +37,9 @@ public:
     std::vector<CaptionCue> Cues;
     /// The caption lines, lowest first; each carries a Text, and may carry an
     /// Image behind it that fades with it. Inactive while they show nothing.
-    std::vector<platform::SceneObject*> Lines;
+    std::vector<platform::Ref<platform::SceneObject>> Lines;
     /// The first-person player: its control mode gives the default.
-    platform::SceneObject* Player = nullptr;
+    platform::Ref<platform::SceneObject> Player;
     float ShowTime = 2.5f; ///< seconds a caption stays at full strength
     float FadeTime = 1.0f; ///< seconds it then takes to fade out
 

@@ -13,7 +13,7 @@ class SoundBackground : public platform::Behaviour {
 public:
     float minZ = 0.0f; ///< world z range the source follows the player in
     float maxZ = 0.0f;
-    platform::SceneObject* Player = nullptr;
+    platform::Ref<platform::SceneObject> Player;
     bool HallSnd = false; ///< hall mode: a random start, no following
 
     float clampedZ() const { return clampedZ_; }

@@ -11,8 +11,8 @@ namespace game {
 
 class SoundEnder : public platform::Behaviour {
 public:
-    platform::SceneObject* Sound = nullptr;  ///< played by SoundOn
-    platform::SceneObject* Sound1 = nullptr; ///< played by Sound1On
+    platform::Ref<platform::SceneObject> Sound;  ///< played by SoundOn
+    platform::Ref<platform::SceneObject> Sound1; ///< played by Sound1On
     bool SelfSound = false;                  ///< this object is the sound and switches itself off
 
     /// Switches `Sound` on (a random clip when it carries a randomiser) and

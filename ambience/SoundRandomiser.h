@@ -19,7 +19,7 @@ namespace game {
 
 class SoundRandomiser : public platform::Behaviour {
 public:
-    platform::AudioSource* _as = nullptr;         ///< the source that plays
+    platform::Ref<platform::AudioSource> _as;     ///< the source that plays
     std::vector<platform::AudioClip*> audioArray; ///< the clips to choose from
 
     /// Sets the source's clip to a random element of the list and, when the

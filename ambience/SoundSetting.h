@@ -12,8 +12,8 @@ class SoundSetting : public platform::Behaviour {
 public:
     static constexpr const char* kKey = "Sound";
 
-    platform::SceneObject* picSoundOn = nullptr;
-    platform::SceneObject* picSoundOff = nullptr;
+    platform::Ref<platform::SceneObject> picSoundOn;
+    platform::Ref<platform::SceneObject> picSoundOff;
 
     /// The settings' sound button: switches sound on or off and stores it.
     void SoundOnOff();

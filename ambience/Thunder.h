@@ -21,9 +21,9 @@ public:
     float Timer = 0.0f;    ///< seconds left until the next thunder (drawn before the first frame)
     float minTime = 3.0f;  ///< shortest interval between thunders, seconds
     float maxTime = 20.0f; ///< longest interval between thunders, seconds
-    platform::SceneObject* ThunderSound = nullptr;
-    std::vector<platform::SceneObject*> Lightning;
-    platform::SceneObject* ShadowFromLightning = nullptr;
+    platform::Ref<platform::SceneObject> ThunderSound;
+    std::vector<platform::Ref<platform::SceneObject>> Lightning;
+    platform::Ref<platform::SceneObject> ShadowFromLightning;
     bool ThunderSounding = false; ///< the thunder sound is playing
     float LightningFade = 0.0f;   ///< seconds left until the next re-flash
     float MaxLight = 10.0f;       ///< light intensity of a flash
@@ -46,7 +46,7 @@ private:
     void SetLights(float intensity);
 
     float Alpha = 0.0f;
-    platform::AudioSource* thunderSound = nullptr;
+    platform::Ref<platform::AudioSource> thunderSound;
     bool TimeGo = true;
     int LightningCount = 0;
 };

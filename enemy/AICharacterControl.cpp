@@ -68,11 +68,15 @@ void AICharacterControl::onFrame() {
     }
 }
 
+void AICharacterControl::SetCharacter(ThirdPersonCharacter* c) {
+    character = c;
+}
+
 void AICharacterControl::onTriggerEnter(platform::Collider& other) {
     if (!other.object().CompareTag("Waypoint")) {
         return;
     }
-    if (waypointOverlaps_[&other]++ > 0) {
+    if (waypointOverlaps_[other.handleSlot().id]++ > 0) {
         return; // another of the enemy's colliders is there already
     }
     // While chasing, the target is the player and stays as it is.
@@ -83,7 +87,7 @@ void AICharacterControl::onTriggerEnter(platform::Collider& other) {
 }
 
 void AICharacterControl::onTriggerExit(platform::Collider& other) {
-    auto it = waypointOverlaps_.find(&other);
+    auto it = waypointOverlaps_.find(other.handleSlot().id);
     if (it != waypointOverlaps_.end() && --it->second <= 0) {
         waypointOverlaps_.erase(it);
     }

@@ -31,13 +31,13 @@ public:
     static constexpr float kAlarmSpeed = 3.0f;
 
     /// The agent that plans the path; found on the enemy or a child when created.
-    platform::NavAgent* agent = nullptr;
+    platform::Ref<platform::NavAgent> agent;
     /// The body on the same object; found before the first frame.
-    ThirdPersonCharacter* character = nullptr;
+    platform::Ref<ThirdPersonCharacter> character;
     /// The current destination; may be empty.
-    platform::Transform* target = nullptr;
+    platform::Ref<platform::Transform> target;
     /// The patrol ring in visiting order; each carries a trigger tagged "Waypoint".
-    std::vector<platform::SceneObject*> Waypoints;
+    std::vector<platform::Ref<platform::SceneObject>> Waypoints;
     /// The routine of the patrol wait started last; kept after it has ended.
     platform::RoutineHandle MainNextWay;
     /// Index of the waypoint walked to or waited at.
@@ -53,7 +53,7 @@ public:
     platform::NavAgent* GetAgent() const { return agent; }
     void SetAgent(platform::NavAgent* a) { agent = a; }
     ThirdPersonCharacter* GetCharacter() const { return character; }
-    void SetCharacter(ThirdPersonCharacter* c) { character = c; }
+    void SetCharacter(ThirdPersonCharacter* c);
 
     /// Finds the agent, switches every waypoint off, remembers the patrol speed.
     void onCreated() override;
@@ -95,8 +95,9 @@ private:
 
     /// How many of the enemy's colliders overlap each waypoint trigger: the
     /// capsule and the trigger zone both report, but the enemy reaches a
-    /// waypoint once.
-    std::unordered_map<const platform::Collider*, int> waypointOverlaps_;
+    /// waypoint once. Keyed by the trigger's identity, which no collider made
+    /// after a destroyed one can take.
+    std::unordered_map<platform::HandleId, int, platform::HandleIdHash> waypointOverlaps_;
 };
 
 } // namespace game

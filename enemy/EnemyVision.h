@@ -35,16 +35,16 @@ public:
     /// Length of every sight ray (world units).
     float Range = 10.0f;
     /// Ray origins, cast in this order; each ray runs along its object's forward axis.
-    std::vector<platform::SceneObject*> Rays;
+    std::vector<platform::Ref<platform::SceneObject>> Rays;
     /// The player object; set in the scene, replaced by the object tagged
     /// "Player" at each sighting.
-    platform::SceneObject* Player = nullptr;
+    platform::Ref<platform::SceneObject> Player;
     /// Latch: a sighting has started the chase; PlayerSpotted and AlarmSpotted then do nothing.
     bool Spotted = false;
     /// The object whose collider the last player-sighting ray hit.
-    platform::Transform* SpottedObject = nullptr;
+    platform::Ref<platform::Transform> SpottedObject;
     /// Switched on by every sighting.
-    platform::SceneObject* Stoppers = nullptr;
+    platform::Ref<platform::SceneObject> Stoppers;
     /// Practice: the sight casts no rays and no sighting starts a chase (the
     /// cutscene's included), so the enemy walks its round and never catches.
     bool Blind = false;

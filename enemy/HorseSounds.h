@@ -15,7 +15,7 @@ namespace game {
 class HorseSounds : public platform::Behaviour {
 public:
     /// The slots, indices 0 to 5; all inactive at scene start.
-    std::vector<platform::SceneObject*> Sounds;
+    std::vector<platform::Ref<platform::SceneObject>> Sounds;
 
     void Sound();  ///< slot 0
     void Sound1(); ///< slot 1, the alarm cry

@@ -17,7 +17,7 @@ namespace game {
 class LoseHints : public platform::Behaviour {
 public:
     /// One hint object per index 0 to 6; all inactive at scene start.
-    std::vector<platform::SceneObject*> Hints;
+    std::vector<platform::Ref<platform::SceneObject>> Hints;
 
     /// Switches on the hint of the enemy's current index; the others stay as they are.
     void onEnabled() override;

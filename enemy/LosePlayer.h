@@ -26,27 +26,27 @@ class FirstPersonController;
 class LosePlayer : public platform::Behaviour {
 public:
     /// The catch view; switched off by SwapPlayersWhenCatch.
-    platform::SceneObject* PlayerCatched = nullptr;
+    platform::Ref<platform::SceneObject> PlayerCatched;
     /// The first-person player object; SwapPlayersWhenCatch finds it by the name "FPSController".
-    platform::SceneObject* FPSController = nullptr;
+    platform::Ref<platform::SceneObject> FPSController;
     /// The player's camera object; Turn pitches it, SwapPlayersWhenCatch switches it on.
-    platform::SceneObject* PlayerCam = nullptr;
+    platform::Ref<platform::SceneObject> PlayerCam;
     /// The lose screen.
-    platform::SceneObject* LoseScreen = nullptr;
+    platform::Ref<platform::SceneObject> LoseScreen;
     /// The phone control panel, the object named "Controls"; found before the first frame.
-    platform::SceneObject* UI = nullptr;
+    platform::Ref<platform::SceneObject> UI;
     /// The player has been caught; Turn runs each frame while it is set.
     bool Catched = false;
     /// The object tagged "GameManager"; found before the first frame.
-    platform::SceneObject* Manager = nullptr;
+    platform::Ref<platform::SceneObject> Manager;
     /// The marker the caught player looks at; found by Turn.
-    platform::Transform* viewDirectionMarker = nullptr;
+    platform::Ref<platform::Transform> viewDirectionMarker;
     /// The enemy, recorded at contact.
-    platform::SceneObject* NightMare = nullptr;
+    platform::Ref<platform::SceneObject> NightMare;
     /// The scream; switched on by NMScreamON.
-    platform::SceneObject* NMScream = nullptr;
+    platform::Ref<platform::SceneObject> NMScream;
     /// The suspense sound; switched on by SaspenceOn.
-    platform::SceneObject* Saspence = nullptr;
+    platform::Ref<platform::SceneObject> Saspence;
 
     /// Body and camera close this fraction of the remaining angle per second of frame time.
     static constexpr float kTurnRate = 6.0f;

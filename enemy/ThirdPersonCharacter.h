@@ -34,8 +34,8 @@ public:
     float m_MoveSpeedMultiplier = 1.0f;   ///< scale of the root-motion speed
     float m_AnimSpeedMultiplier = 1.0f;   ///< animator playback speed while moving on the ground
     float m_GroundCheckDistance = 0.1f;   ///< length of the ground ray (units); changed while airborne
-    platform::Rigidbody* m_Rigidbody = nullptr;
-    platform::Animator* m_Animator = nullptr;
+    platform::Ref<platform::Rigidbody> m_Rigidbody;
+    platform::Ref<platform::Animator> m_Animator;
     bool m_IsGrounded = false;
     float m_OrigGroundCheckDistance = 0.0f;
     static constexpr float k_Half = 0.5f;
@@ -44,12 +44,12 @@ public:
     platform::Vec3 m_GroundNormal{0.0f};
     float m_CapsuleHeight = 0.0f;
     platform::Vec3 m_CapsuleCenter{0.0f};
-    platform::CapsuleCollider* m_Capsule = nullptr;
+    platform::Ref<platform::CapsuleCollider> m_Capsule;
     bool m_Crouching = false;
     /// The full-screen fade, found by tag "BlackScreen".
-    platform::SceneObject* BlackScreen = nullptr;
+    platform::Ref<platform::SceneObject> BlackScreen;
     /// Plays the footsteps.
-    platform::AudioSource* m_AudioSource = nullptr;
+    platform::Ref<platform::AudioSource> m_AudioSource;
     std::vector<platform::AudioClip*> FootStep;
     /// Which hint the lose screen shows (0 to 6); the last write wins.
     int LoseHints = 0;

@@ -18,12 +18,13 @@ namespace game {
 
 class Cutscene : public platform::Behaviour {
 public:
-    platform::Animator* m_Animator = nullptr;      ///< the cutscene's own animator, found when it starts
-    platform::SceneObject* PlayerScene = nullptr;  ///< scene: the player double (a child of this object)
-    platform::SceneObject* Player = nullptr;       ///< scene: the player object (with Inventory)
-    platform::SceneObject* PlayerParent = nullptr; ///< scene: the player's parent, switched with the player
-    platform::SceneObject* boltSound = nullptr;    ///< scene: the bolt rattle sound object
-    platform::SceneObject* SkipButton = nullptr;   ///< scene: the skip button
+    platform::Ref<platform::Animator> m_Animator;     ///< the cutscene's own animator, found when it starts
+    platform::Ref<platform::SceneObject> PlayerScene; ///< scene: the player double (a child of this object)
+    platform::Ref<platform::SceneObject> Player;      ///< scene: the player object (with Inventory)
+    platform::Ref<platform::SceneObject>
+        PlayerParent;                                ///< scene: the player's parent, switched with the player
+    platform::Ref<platform::SceneObject> boltSound;  ///< scene: the bolt rattle sound object
+    platform::Ref<platform::SceneObject> SkipButton; ///< scene: the skip button
 
     /// Starts the cutscene (called by the action object that switched it on).
     void StartAnimation();

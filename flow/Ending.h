@@ -14,7 +14,7 @@ namespace game {
 
 class Ending : public platform::Behaviour {
 public:
-    platform::SceneObject* WinScreen = nullptr; ///< scene: the win screen
+    platform::Ref<platform::SceneObject> WinScreen; ///< scene: the win screen
 
     /// An object tagged "Player" entering shows the win screen.
     void onTriggerEnter(platform::Collider& other) override;
@@ -22,7 +22,7 @@ public:
     static void Reflect(platform::TypeBuilder<Ending>& t);
 
 private:
-    platform::SceneObject* Player = nullptr; ///< the object tagged "Player", found on arrival
+    platform::Ref<platform::SceneObject> Player; ///< the object tagged "Player", found on arrival
 };
 
 } // namespace game

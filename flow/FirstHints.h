@@ -31,13 +31,12 @@ namespace game {
 
 class FirstHints : public platform::Behaviour {
 public:
-    platform::SceneObject* SwingHint = nullptr;      ///< desktop: how to swing
-    platform::SceneObject* SwingHintTouch = nullptr; ///< phone: how to swing
-    platform::SceneObject* ToolHint = nullptr;       ///< desktop: how to use and put down a tool
-    platform::SceneObject* ToolHintTouch = nullptr;  ///< phone: the same with the buttons
-    platform::SceneObject* HangedPlayer = nullptr;   ///< the hanging body (carries HangedPlayer)
-    platform::SceneObject* Player =
-        nullptr;            ///< the first-person player: its control mode and what it carries
+    platform::Ref<platform::SceneObject> SwingHint;      ///< desktop: how to swing
+    platform::Ref<platform::SceneObject> SwingHintTouch; ///< phone: how to swing
+    platform::Ref<platform::SceneObject> ToolHint;       ///< desktop: how to use and put down a tool
+    platform::Ref<platform::SceneObject> ToolHintTouch;  ///< phone: the same with the buttons
+    platform::Ref<platform::SceneObject> HangedPlayer;   ///< the hanging body (carries HangedPlayer)
+    platform::Ref<platform::SceneObject> Player;            ///< the first-person player: its control mode and what it carries
     float SwingTime = 3.0f; ///< seconds of hard swinging after which the swing hint goes
 
     /// The preference keys that remember a hint was shown (int 1).
@@ -61,11 +60,11 @@ private:
     enum class State { Waiting, Showing, Done };
     struct Hint {
         const char* key = nullptr;
-        platform::SceneObject* desktop = nullptr;
-        platform::SceneObject* touch = nullptr;
+        platform::Ref<platform::SceneObject> desktop;
+        platform::Ref<platform::SceneObject> touch;
         std::string desktopText; ///< as written, with the actions in braces
         State state = State::Waiting;
-        platform::SceneObject* shown = nullptr; ///< the line on screen while Showing
+        platform::Ref<platform::SceneObject> shown; ///< the line on screen while Showing
     };
     bool Desktop() const;
     bool Hanging() const;

@@ -23,14 +23,14 @@ public:
     /// Desktop mouse-look sensitivity per unit of looksens.
     static constexpr float kSensitivityFactor = 0.13f;
 
-    platform::SceneObject* Loading = nullptr;       ///< loading overlay
-    platform::SceneObject* Settings = nullptr;      ///< settings panel
-    platform::Text* CameraSens = nullptr;           ///< shows the slider's value; may be absent
-    platform::SceneObject* SensSlider = nullptr;    ///< carries the sensitivity slider; required
+    platform::Ref<platform::SceneObject> Loading;    ///< loading overlay
+    platform::Ref<platform::SceneObject> Settings;   ///< settings panel
+    platform::Ref<platform::Text> CameraSens;        ///< shows the slider's value; may be absent
+    platform::Ref<platform::SceneObject> SensSlider; ///< carries the sensitivity slider; required
     float looksens = 0.0f;                          ///< the applied sensitivity, filled at start
-    platform::SceneObject* pauseMenu = nullptr;     ///< pause panel
-    platform::SceneObject* Controls = nullptr;      ///< phone controls; may be absent
-    platform::SceneObject* FPSController = nullptr; ///< the player; looked up again at each pause
+    platform::Ref<platform::SceneObject> pauseMenu; ///< pause panel
+    platform::Ref<platform::SceneObject> Controls;  ///< phone controls; may be absent
+    platform::Ref<platform::SceneObject> FPSController; ///< the player; looked up again at each pause
     bool paused = false;
 
     void onFirstFrame() override;

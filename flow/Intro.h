@@ -15,9 +15,9 @@ namespace game {
 
 class Intro : public platform::Behaviour {
 public:
-    platform::SceneObject* Player = nullptr;        ///< scene: switched on when the intro ends
-    platform::SceneObject* FPSController = nullptr; ///< scene: the player object; tells the control mode
-    platform::SceneObject* Controls = nullptr;      ///< scene: the phone controls panel
+    platform::Ref<platform::SceneObject> Player;        ///< scene: switched on when the intro ends
+    platform::Ref<platform::SceneObject> FPSController; ///< scene: the player object; tells the control mode
+    platform::Ref<platform::SceneObject> Controls;      ///< scene: the phone controls panel
 
     /// The intro is over (called by the intro's animation).
     void IntroEnd();

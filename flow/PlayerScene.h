@@ -14,8 +14,8 @@ namespace game {
 
 class PlayerScene : public platform::Behaviour {
 public:
-    platform::SceneObject* Player =
-        nullptr; ///< scene: the player object (controller, touch look, LosePlayer)
+    platform::Ref<platform::SceneObject>
+        Player; ///< scene: the player object (controller, touch look, LosePlayer)
 
     /// The enemy entering the double's trigger catches the player.
     void onTriggerEnter(platform::Collider& other) override;

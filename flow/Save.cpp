@@ -38,7 +38,7 @@ void Switch(const Save& save, SceneObject* target, bool on, std::string_view fie
 }
 
 /// Element `index` of a list of scene objects switched on or off.
-void Switch(const Save& save, const std::vector<SceneObject*>& list, std::size_t index, bool on,
+void Switch(const Save& save, const std::vector<platform::Ref<SceneObject>>& list, std::size_t index, bool on,
             std::string_view field) {
     if (index >= list.size() || !list[index]) {
         Missing(save, std::string(field) + "[" + std::to_string(index) + "]");
@@ -49,7 +49,7 @@ void Switch(const Save& save, const std::vector<SceneObject*>& list, std::size_t
 
 /// The usual "before off, after on" pair of a checkpoint, and the further
 /// object switched off when the list has three elements.
-void ShowAfter(const Save& save, const std::vector<SceneObject*>& list, std::string_view field,
+void ShowAfter(const Save& save, const std::vector<platform::Ref<SceneObject>>& list, std::string_view field,
                bool withThird) {
     Switch(save, list, 0, false, field);
     Switch(save, list, 1, true, field);
@@ -74,7 +74,7 @@ T* Part(const Save& save, SceneObject* target, std::string_view field, std::stri
     return part;
 }
 
-SceneObject* Element(const std::vector<SceneObject*>& list, std::size_t index) {
+SceneObject* Element(const std::vector<platform::Ref<SceneObject>>& list, std::size_t index) {
     return index < list.size() ? list[index] : nullptr;
 }
 

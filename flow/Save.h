@@ -44,43 +44,43 @@ public:
     // --- What Load switches (set in the scene). In the arrays element 0 is
     // --- the scene before the checkpoint, 1 after it, 2 a further object the
     // --- checkpoint switches off.
-    platform::SceneObject* Enemy = nullptr;
-    platform::SceneObject* HangedPlayer = nullptr;
-    platform::SceneObject* Player = nullptr;
-    platform::SceneObject* FPSController = nullptr; ///< carries the player's Inventory
-    platform::SceneObject* EnemyNewPosition = nullptr;
-    platform::SceneObject* BedBody = nullptr;
-    platform::SceneObject* HookedBody = nullptr;
-    platform::SceneObject* SackFloor = nullptr;
-    platform::SceneObject* SackBody = nullptr;
+    platform::Ref<platform::SceneObject> Enemy;
+    platform::Ref<platform::SceneObject> HangedPlayer;
+    platform::Ref<platform::SceneObject> Player;
+    platform::Ref<platform::SceneObject> FPSController; ///< carries the player's Inventory
+    platform::Ref<platform::SceneObject> EnemyNewPosition;
+    platform::Ref<platform::SceneObject> BedBody;
+    platform::Ref<platform::SceneObject> HookedBody;
+    platform::Ref<platform::SceneObject> SackFloor;
+    platform::Ref<platform::SceneObject> SackBody;
     /// The empty noose on the hook, shown from the fall until the sack covers
     /// the hung body (after a restart only as a sight, no longer as evidence);
     /// optional (a level without one shows nothing there).
-    platform::SceneObject* PlayerMiss = nullptr;
-    std::vector<platform::SceneObject*> Spoon;           ///< 2
-    std::vector<platform::SceneObject*> WallHole;        ///< 3
-    std::vector<platform::SceneObject*> WoodFile;        ///< 2
-    std::vector<platform::SceneObject*> FileHole;        ///< 3
-    std::vector<platform::SceneObject*> ScrewDriverTool; ///< 2
-    std::vector<platform::SceneObject*> ScrewDriverHole; ///< 3
-    std::vector<platform::SceneObject*> SawDoor;         ///< 3
-    std::vector<platform::SceneObject*> Shovel;          ///< 2
-    platform::SceneObject* BoxShovel = nullptr;          ///< the shovel's box, an ActionObject
-    std::vector<platform::SceneObject*> BoxBolts;        ///< the box's bolts, any number
-    platform::SceneObject* WallCage = nullptr;
-    std::vector<platform::SceneObject*> FloorHole; ///< 3
-    platform::SceneObject* Mug = nullptr;
-    platform::SceneObject* Key1 = nullptr;           ///< the first key as it lies after a restart
-    std::vector<platform::SceneObject*> MetalDoor;   ///< 3: door (animator, collider), off while open, sound
-    std::vector<platform::SceneObject*> PickAxeTool; ///< 2
-    std::vector<platform::SceneObject*> AxeHole;     ///< 2
-    std::vector<platform::SceneObject*> AxeBox;      ///< 2
-    std::vector<platform::SceneObject*> SafeHole;    ///< 3
-    std::vector<platform::SceneObject*> Key2;        ///< 2
-    std::vector<platform::SceneObject*> Safe;        ///< 2: safe (animator), sound
-    platform::SceneObject* BoltsOnBed = nullptr;
-    platform::SceneObject* ContinueBtn = nullptr; ///< the continue button of the interface
-    platform::SceneObject* IntroObj = nullptr;    ///< the intro sequence
+    platform::Ref<platform::SceneObject> PlayerMiss;
+    std::vector<platform::Ref<platform::SceneObject>> Spoon;           ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> WallHole;        ///< 3
+    std::vector<platform::Ref<platform::SceneObject>> WoodFile;        ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> FileHole;        ///< 3
+    std::vector<platform::Ref<platform::SceneObject>> ScrewDriverTool; ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> ScrewDriverHole; ///< 3
+    std::vector<platform::Ref<platform::SceneObject>> SawDoor;         ///< 3
+    std::vector<platform::Ref<platform::SceneObject>> Shovel;          ///< 2
+    platform::Ref<platform::SceneObject> BoxShovel;          ///< the shovel's box, an ActionObject
+    std::vector<platform::Ref<platform::SceneObject>> BoxBolts;        ///< the box's bolts, any number
+    platform::Ref<platform::SceneObject> WallCage;
+    std::vector<platform::Ref<platform::SceneObject>> FloorHole; ///< 3
+    platform::Ref<platform::SceneObject> Mug;
+    platform::Ref<platform::SceneObject> Key1;           ///< the first key as it lies after a restart
+    std::vector<platform::Ref<platform::SceneObject>> MetalDoor;   ///< 3: door (animator, collider), off while open, sound
+    std::vector<platform::Ref<platform::SceneObject>> PickAxeTool; ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> AxeHole;     ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> AxeBox;      ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> SafeHole;    ///< 3
+    std::vector<platform::Ref<platform::SceneObject>> Key2;        ///< 2
+    std::vector<platform::Ref<platform::SceneObject>> Safe;        ///< 2: safe (animator), sound
+    platform::Ref<platform::SceneObject> BoltsOnBed;
+    platform::Ref<platform::SceneObject> ContinueBtn; ///< the continue button of the interface
+    platform::Ref<platform::SceneObject> IntroObj;    ///< the intro sequence
 
     /// The seventeen preference keys, in the order they are read.
     static const std::vector<std::string_view>& Keys();

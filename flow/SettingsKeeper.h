@@ -26,7 +26,7 @@ namespace game {
 class SettingsKeeper : public platform::Behaviour {
 public:
     /// "Difficulty: Normal", on the title screen's button and the pause panel.
-    std::vector<platform::Text*> DifficultyTexts;
+    std::vector<platform::Ref<platform::Text>> DifficultyTexts;
 
     /// Reads the store and applies everything.
     void onCreated() override;

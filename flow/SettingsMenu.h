@@ -29,19 +29,19 @@ struct GameSettings;
 
 class SettingsMenu : public platform::Behaviour {
 public:
-    platform::Text* InvertLookText = nullptr;
-    platform::Slider* MasterVolume = nullptr;
-    platform::Slider* EffectsVolume = nullptr;
-    platform::Slider* AmbienceVolume = nullptr;
-    platform::Slider* FieldOfView = nullptr;
-    platform::Text* FieldOfViewText = nullptr;
-    platform::Text* FullscreenText = nullptr;
-    platform::Text* VsyncText = nullptr;
-    platform::Text* CaptionsText = nullptr;
+    platform::Ref<platform::Text> InvertLookText;
+    platform::Ref<platform::Slider> MasterVolume;
+    platform::Ref<platform::Slider> EffectsVolume;
+    platform::Ref<platform::Slider> AmbienceVolume;
+    platform::Ref<platform::Slider> FieldOfView;
+    platform::Ref<platform::Text> FieldOfViewText;
+    platform::Ref<platform::Text> FullscreenText;
+    platform::Ref<platform::Text> VsyncText;
+    platform::Ref<platform::Text> CaptionsText;
     /// The key-binding rows (one child per action).
-    platform::SceneObject* Keys = nullptr;
+    platform::Ref<platform::SceneObject> Keys;
     /// Shown while a key is being captured for a binding.
-    platform::SceneObject* KeyHint = nullptr;
+    platform::Ref<platform::SceneObject> KeyHint;
 
     void onEnabled() override;
     /// A capture still waiting when the panel closes is dropped.

@@ -21,16 +21,17 @@ namespace game {
 
 class ActionObject : public platform::Behaviour {
 public:
-    platform::Animator* m_Animator = nullptr; ///< own animator: states "Close", "Do"; bool "Open"
+    platform::Ref<platform::Animator> m_Animator; ///< own animator: states "Close", "Do"; bool "Open"
     float TimeAction = 5.0f;                  ///< seconds of holding that complete the action
     float WhileTimeAction = 0.0f;             ///< period of the in-progress step, in seconds of holding
 
-    platform::SceneObject* Hint = nullptr;     ///< shown when the needed key is missing
-    platform::SceneObject* DirtArea = nullptr; ///< its collider's bounds: where pieces fall or are hidden
-    std::vector<platform::SceneObject*> WallHoleStages; ///< hole stages, the last one the finished hole
-    platform::SceneObject* LinkObject = nullptr;        ///< linked object; its role depends on the kind
-    platform::SceneObject* PlayerMiss = nullptr;        ///< switched off when the sack covers the hung body
-    platform::SceneObject* ActionSoundEnd = nullptr;    ///< switched on after every completed action
+    platform::Ref<platform::SceneObject> Hint;     ///< shown when the needed key is missing
+    platform::Ref<platform::SceneObject> DirtArea; ///< its collider's bounds: where pieces fall or are hidden
+    std::vector<platform::Ref<platform::SceneObject>>
+        WallHoleStages;                                  ///< hole stages, the last one the finished hole
+    platform::Ref<platform::SceneObject> LinkObject;     ///< linked object; its role depends on the kind
+    platform::Ref<platform::SceneObject> PlayerMiss;     ///< switched off when the sack covers the hung body
+    platform::Ref<platform::SceneObject> ActionSoundEnd; ///< switched on after every completed action
 
     bool ProgressTiming = false; ///< progress survives a release; the in-progress step runs
     bool ByTool = false;         ///< the action needs a tool in hand
@@ -78,9 +79,9 @@ public:
     static void Reflect(platform::TypeBuilder<ActionObject>& t);
 
 private:
-    platform::SceneObject* PlayerRoot = nullptr;
-    platform::SceneObject* PlayerParent = nullptr;
-    platform::SceneObject* Player = nullptr;
+    platform::Ref<platform::SceneObject> PlayerRoot;
+    platform::Ref<platform::SceneObject> PlayerParent;
+    platform::Ref<platform::SceneObject> Player;
     bool Open = false;
 
     void PlayScene();

@@ -11,7 +11,7 @@ void DirtCounter::Reflect(platform::TypeBuilder<DirtCounter>& t) {
 
 void DirtCounter::Retag(const char* from, const char* to) {
     // Only active pieces are found; inactive ones keep their tag.
-    Dirts = engine().FindAllWithTag(from);
+    Dirts = platform::RefsTo(engine().FindAllWithTag(from));
     for (platform::SceneObject* d : Dirts) {
         d->SetTag(to);
     }

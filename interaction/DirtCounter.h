@@ -25,7 +25,7 @@ public:
     static void Reflect(platform::TypeBuilder<DirtCounter>& t);
 
 private:
-    std::vector<platform::SceneObject*> Dirts; ///< found by the last retagging pass
+    std::vector<platform::Ref<platform::SceneObject>> Dirts; ///< found by the last retagging pass
     void Retag(const char* from, const char* to);
 };
 

@@ -15,9 +15,9 @@ namespace game {
 
 class Doors : public platform::Behaviour {
 public:
-    platform::Animator* m_Animator = nullptr; ///< bool "Open"
+    platform::Ref<platform::Animator> m_Animator; ///< bool "Open"
     bool MetalDoor = false;                   ///< the door the first key unlocks
-    platform::SceneObject* Manager = nullptr; ///< the object tagged "GameManager" (its Save)
+    platform::Ref<platform::SceneObject> Manager; ///< the object tagged "GameManager" (its Save)
 
     void onCreated() override;
     void onFirstFrame() override;

@@ -14,7 +14,7 @@ namespace game {
 
 class GrabBody : public platform::Behaviour {
 public:
-    platform::SceneObject* Player = nullptr; ///< the object tagged "Player" (looked up)
+    platform::Ref<platform::SceneObject> Player; ///< the object tagged "Player" (looked up)
 
     void grabBody();
 

@@ -14,7 +14,7 @@ namespace game {
 
 class HideDirtArea : public platform::Behaviour {
 public:
-    platform::SceneObject* Player = nullptr; ///< the player object with the Inventory
+    platform::Ref<platform::SceneObject> Player; ///< the player object with the Inventory
 
     void onFrame() override;
 

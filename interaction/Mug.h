@@ -30,7 +30,7 @@ public:
 
 private:
     bool Broken = false;
-    platform::SceneObject* alarmPoint = nullptr;
+    platform::Ref<platform::SceneObject> alarmPoint;
 };
 
 } // namespace game

@@ -30,42 +30,43 @@ class PlayerViewRay : public platform::Behaviour {
 public:
     platform::LayerMask IgnoreRaycast = platform::LayerMask::None(); ///< layers the look ray passes through
     float Range = 2.0f;                                              ///< length of the look ray (world units)
-    platform::SceneObject* Ray = nullptr; ///< origin of the look ray; the ray runs along its forward axis
-    platform::SceneObject* ActionButton =
-        nullptr;                                ///< phone "ActionButton", or "HintE" in PC mode (looked up)
-    platform::SceneObject* PutButton = nullptr; ///< phone "Put"; empty in PC mode (looked up)
-    platform::SceneObject* Controls =
-        nullptr; ///< phone control panel "Controls"; empty in PC mode (looked up)
-    platform::SceneObject* GrabPoint = nullptr;  ///< where a carried throwable is held (tag "GrabPoint")
-    platform::SceneObject* ThrowPoint = nullptr; ///< start and direction of a throw (tag "ThrowPoint")
-    platform::SceneObject* DropPoint = nullptr;  ///< where a put-down object goes (tag "DropPoint")
-    platform::SceneObject* Player = nullptr;     ///< the player object (tag "Player")
-    platform::SceneObject* TimerSliderParent = nullptr; ///< the object tagged "GameManager"
-    platform::SceneObject* TimerSlider = nullptr;       ///< the hold-progress slider "TimerSlider" below it
-    platform::SceneObject* CameraHead = nullptr;        ///< the player's head (tag "CameraHead")
-    platform::Animator* Animator_Head = nullptr;        ///< the head's animator; bool "Action"
+    platform::Ref<platform::SceneObject> Ray; ///< origin of the look ray; the ray runs along its forward axis
+    platform::Ref<platform::SceneObject>
+        ActionButton; ///< phone "ActionButton", or "HintE" in PC mode (looked up)
+    platform::Ref<platform::SceneObject> PutButton; ///< phone "Put"; empty in PC mode (looked up)
+    platform::Ref<platform::SceneObject>
+        Controls; ///< phone control panel "Controls"; empty in PC mode (looked up)
+    platform::Ref<platform::SceneObject> GrabPoint;  ///< where a carried throwable is held (tag "GrabPoint")
+    platform::Ref<platform::SceneObject> ThrowPoint; ///< start and direction of a throw (tag "ThrowPoint")
+    platform::Ref<platform::SceneObject> DropPoint;  ///< where a put-down object goes (tag "DropPoint")
+    platform::Ref<platform::SceneObject> Player;     ///< the player object (tag "Player")
+    platform::Ref<platform::SceneObject> TimerSliderParent; ///< the object tagged "GameManager"
+    platform::Ref<platform::SceneObject> TimerSlider;   ///< the hold-progress slider "TimerSlider" below it
+    platform::Ref<platform::SceneObject> CameraHead;    ///< the player's head (tag "CameraHead")
+    platform::Ref<platform::Animator> Animator_Head;    ///< the head's animator; bool "Action"
     bool tool = false;                                  ///< the ray rests on a tool
     bool throwing = false;                              ///< the ray rests on a throwable
     bool actionObject = false;                          ///< the ray rests on an action object
     bool dirt = false;                                  ///< the ray rests on a dirt piece
     bool passwordButton = false;                        ///< the ray rests on a code button of the safe
-    platform::SceneObject* PasswordButton = nullptr;    ///< the code button under the ray
-    platform::SceneObject* Tool = nullptr;              ///< the tool under the ray
-    platform::SceneObject* Tool1 = nullptr;             ///< the last tool taken in hand (kept after a drop)
-    platform::SceneObject* Dirt = nullptr;              ///< the dirt piece under the ray
-    platform::SceneObject* GrabedDirt = nullptr;        ///< the carried dirt object
-    platform::SceneObject* Throwing =
-        nullptr; ///< the throwable under the ray; while carrying, the carried one
-    platform::SceneObject* ActionObject = nullptr; ///< the action target under the ray
+    platform::Ref<platform::SceneObject> PasswordButton; ///< the code button under the ray
+    platform::Ref<platform::SceneObject> Tool;           ///< the tool under the ray
+    platform::Ref<platform::SceneObject> Tool1;          ///< the last tool taken in hand (kept after a drop)
+    platform::Ref<platform::SceneObject> Dirt;           ///< the dirt piece under the ray
+    platform::Ref<platform::SceneObject> GrabedDirt;     ///< the carried dirt object
+    platform::Ref<platform::SceneObject>
+        Throwing; ///< the throwable under the ray; while carrying, the carried one
+    platform::Ref<platform::SceneObject> ActionObject; ///< the action target under the ray
     float ThrowForce = 5.0f;                       ///< impulse of a throw
     bool Grabed = false;                           ///< the hands are busy (object, dirt or the body)
     bool DirtGrabed = false;                       ///< a dirt piece is carried
     platform::RoutineHandle ThrowTimer;            ///< the running charged-throw routine
     bool UpdateStopper = false; ///< the action control was hidden since the ray left a usable object
-    std::vector<platform::SceneObject*> Hints;       ///< hint objects HintsOff hides
+    std::vector<platform::Ref<platform::SceneObject>> Hints; ///< hint objects HintsOff hides
     bool isPressed = false;                          ///< a held action is running
     float timer = 0.0f;                              ///< the hold timer (seconds)
-    std::vector<platform::SceneObject*> ActionSound; ///< [0]: the sound of a held action done by hand
+    std::vector<platform::Ref<platform::SceneObject>>
+        ActionSound;                                 ///< [0]: the sound of a held action done by hand
     float currentSizeThrowingObj = 0.0f;             ///< the carried throwable's own scale
     bool HomeDoorOpened = false;                     ///< the player's home door has been opened
 

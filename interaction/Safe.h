@@ -19,7 +19,7 @@ class Safe : public platform::Behaviour {
 public:
     static constexpr int kCodeLength = 6;
 
-    platform::Animator* m_Animator = nullptr; ///< trigger "Do" opens the door of the safe
+    platform::Ref<platform::Animator> m_Animator; ///< trigger "Do" opens the door of the safe
     std::vector<int> CorrectPassword;         ///< the code, six digits 1..9
     std::vector<int> EnterPassword;           ///< the digits typed, by position
     int IndexPass = 0;                        ///< digits typed correctly in a row, 0..6

@@ -17,14 +17,14 @@ class PlayerViewRay;
 
 class ToolSounds : public platform::Behaviour {
 public:
-    platform::SceneObject* Shovel = nullptr;      ///< shovel sound object
-    platform::SceneObject* Spoon = nullptr;       ///< spoon sound object
-    platform::SceneObject* Key = nullptr;         ///< key sound object
-    platform::SceneObject* WoodFile = nullptr;    ///< wood-file sound object
-    platform::SceneObject* PickAxe = nullptr;     ///< pickaxe sound object
-    platform::SceneObject* ScrewDriver = nullptr; ///< screwdriver sound object
-    platform::SceneObject* Player = nullptr;      ///< the object tagged "Player" (looked up)
-    PlayerViewRay* playerViewRay = nullptr;       ///< its look ray (looked up)
+    platform::Ref<platform::SceneObject> Shovel;      ///< shovel sound object
+    platform::Ref<platform::SceneObject> Spoon;       ///< spoon sound object
+    platform::Ref<platform::SceneObject> Key;         ///< key sound object
+    platform::Ref<platform::SceneObject> WoodFile;    ///< wood-file sound object
+    platform::Ref<platform::SceneObject> PickAxe;     ///< pickaxe sound object
+    platform::Ref<platform::SceneObject> ScrewDriver; ///< screwdriver sound object
+    platform::Ref<platform::SceneObject> Player;      ///< the object tagged "Player" (looked up)
+    platform::Ref<PlayerViewRay> playerViewRay;       ///< its look ray (looked up)
 
     void ShovelSnd();
     void SpoonSnd();

@@ -31,8 +31,8 @@ class DinamicJoystick : public platform::Behaviour,
                         public platform::PointerUpHandler {
 public:
     JoyStickDirection JoystickDirection = JoyStickDirection::Both;
-    platform::RectTransform* Background = nullptr; ///< the base, shown only while a finger is down
-    platform::RectTransform* Handle = nullptr;     ///< the knob, a child of Background
+    platform::Ref<platform::RectTransform> Background; ///< the base, shown only while a finger is down
+    platform::Ref<platform::RectTransform> Handle;     ///< the knob, a child of Background
     float HandleLimit = 1.0f;                      ///< knob travel, a fraction of half the base's width
     platform::Vec2 input{0.0f};                    ///< current deflection, each component -1..1
     platform::Vec2 JoyPosition{0.0f};              ///< screen position where the finger came down

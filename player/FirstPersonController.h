@@ -56,19 +56,19 @@ public:
     std::vector<platform::AudioClip*> m_FootstepSounds; ///< at least two
     platform::AudioClip* m_JumpSound = nullptr;
     platform::AudioClip* m_LandSound = nullptr;
-    platform::Camera* m_Camera = nullptr; ///< the scene's main camera, found at start
+    platform::Ref<platform::Camera> m_Camera; ///< the scene's main camera, found at start
     bool m_Jump = false;                  ///< a jump was asked for and not yet made
     platform::Vec2 m_Input{0.0f};         ///< movement input of the last physics step, length at most 1
     platform::Vec3 m_MoveDir{0.0f};       ///< current velocity (world, units/s)
-    platform::CharacterMover* m_CharacterController = nullptr;
+    platform::Ref<platform::CharacterMover> m_CharacterController;
     int m_CollisionFlags = 0; ///< flags of the last move: sides 1, above 2, below 4
     bool m_PreviouslyGrounded = false;
     platform::Vec3 m_OriginalCameraPosition{0.0f};
     float m_StepCycle = 0.0f; ///< accumulated step-cycle distance
     float m_NextStep = 0.0f;  ///< step-cycle value of the next footstep
     bool m_Jumping = false;   ///< in the air because of a jump
-    platform::AudioSource* m_AudioSource = nullptr;
-    DinamicJoystick* DJstick = nullptr; ///< the scene's on-screen joystick, found at start
+    platform::Ref<platform::AudioSource> m_AudioSource;
+    platform::Ref<DinamicJoystick> DJstick; ///< the scene's on-screen joystick, found at start
     float horizontal = 0.0f;            ///< raw horizontal input of the last physics step
     float vertical = 0.0f;              ///< raw vertical input of the last physics step
     bool LockRotateView = false;        ///< the controller does not turn the view

@@ -18,16 +18,16 @@ class Rotation_Panel;
 
 class ForCamRotate : public platform::Behaviour {
 public:
-    platform::SceneObject* SliderSens = nullptr; ///< carries the look-sensitivity slider; may be absent
-    platform::SceneObject* Target = nullptr;     ///< what FollowTarget moves toward
+    platform::Ref<platform::SceneObject> SliderSens; ///< carries the look-sensitivity slider; may be absent
+    platform::Ref<platform::SceneObject> Target;     ///< what FollowTarget moves toward
     float MoveSpeed = 1.0f;                      ///< FollowTarget's rate (fraction per second)
     float _mouseSensivity = 50.0f;               ///< current sensitivity; 0 stops the phone look for good
     float _RotatingX = 0.0f;                     ///< pitch of the pivot (degrees)
     float _RotatingY = 0.0f; ///< yaw bookkeeping (degrees; minus the world yaw unless hanging)
-    Rotation_Panel* rotatingPanel = nullptr; ///< the scene's touch-look area, found at start
+    platform::Ref<Rotation_Panel> rotatingPanel; ///< the scene's touch-look area, found at start
     float TiltMax = 60.0f;                   ///< largest pitch, looking down (degrees)
     float TiltMin = 60.0f;                   ///< the pitch never goes below -TiltMin (degrees)
-    platform::SceneObject* Pivot = nullptr;  ///< the camera pivot "FirstPersonCharacter", found at start
+    platform::Ref<platform::SceneObject> Pivot; ///< the camera pivot "FirstPersonCharacter", found at start
     bool Hanged = false;                     ///< the hanging look: local yaw within +-40 degrees
 
     /// Finds the touch-look area and the pivot; takes over the body's yaw.

@@ -18,10 +18,10 @@ namespace game {
 
 class HangTrigger : public platform::Behaviour {
 public:
-    platform::SceneObject* HangedPlayer = nullptr; ///< scene: the hanging body (carries HangedPlayer)
-    platform::SceneObject* DJstick = nullptr;      ///< scene: the object of the phone joystick
-    platform::Animator* animator = nullptr;        ///< found at start: the holder's own animator
-    platform::Animator* playerAnimator = nullptr;  ///< found at start: the hanging body's animator
+    platform::Ref<platform::SceneObject> HangedPlayer; ///< scene: the hanging body (carries HangedPlayer)
+    platform::Ref<platform::SceneObject> DJstick;      ///< scene: the object of the phone joystick
+    platform::Ref<platform::Animator> animator;        ///< found at start: the holder's own animator
+    platform::Ref<platform::Animator> playerAnimator;  ///< found at start: the hanging body's animator
     int Phase = 1;                                 ///< 1 until the body first reaches the holder, then 2
 
     /// Takes the swing controls away: the stick reads zero and hides, the

@@ -25,31 +25,28 @@ class DinamicJoystick;
 
 class HangedPlayer : public platform::Behaviour {
 public:
-    platform::SceneObject* ActionButton =
-        nullptr; ///< found at start: the hint "HintE" or the phone action button
-    platform::SceneObject* ActionButtonParrent =
-        nullptr;                                ///< found at start (phone): the object named "Controls"
-    platform::SceneObject* CrouchBtn = nullptr; ///< scene: the phone crouch button
-    platform::SceneObject* DropBtn = nullptr;   ///< scene: the phone drop button
-    platform::Animator* animator = nullptr;     ///< found at start: the body's own animator
+    platform::Ref<platform::SceneObject> ActionButton; ///< found at start: the hint "HintE" or the phone action button
+    platform::Ref<platform::SceneObject> ActionButtonParrent;                                ///< found at start (phone): the object named "Controls"
+    platform::Ref<platform::SceneObject> CrouchBtn; ///< scene: the phone crouch button
+    platform::Ref<platform::SceneObject> DropBtn;   ///< scene: the phone drop button
+    platform::Ref<platform::Animator> animator;     ///< found at start: the body's own animator
     bool done = false;                          ///< the body's animation called Done since the last DoSmthng
     float SwingAngularDrag = 0.5f;   ///< angular drag of the body while the player pushes (per second)
     float InactivAngularDrag = 5.0f; ///< angular drag while the player does not push (per second)
-    platform::Rigidbody* playerRigidbody = nullptr; ///< scene: the body that receives the swing impulses
-    DinamicJoystick* DJstick = nullptr;             ///< found when created: the scene's joystick
+    platform::Ref<platform::Rigidbody> playerRigidbody; ///< scene: the body that receives the swing impulses
+    platform::Ref<DinamicJoystick> DJstick;             ///< found when created: the scene's joystick
     float swingSpeed = 0.0f;                        ///< scene: impulse scale
     float swingAngle = 0.0f;                        ///< scene: tilt of the push from the vertical (degrees)
-    platform::Rigidbody* swingTargetRigid =
-        nullptr;                                 ///< scene: kinematic body turned toward the push direction
-    platform::SceneObject* Player = nullptr;     ///< scene: the normal player, shown by SwapPlayers
-    platform::SceneObject* PlayerMiss = nullptr; ///< scene: a second object shown by SwapPlayers
-    platform::SceneObject* SackFloor = nullptr;  ///< scene: the sack on the floor, shown by SackFloorOn
+    platform::Ref<platform::Rigidbody> swingTargetRigid;                                 ///< scene: kinematic body turned toward the push direction
+    platform::Ref<platform::SceneObject> Player;     ///< scene: the normal player, shown by SwapPlayers
+    platform::Ref<platform::SceneObject> PlayerMiss; ///< scene: a second object shown by SwapPlayers
+    platform::Ref<platform::SceneObject> SackFloor;  ///< scene: the sack on the floor, shown by SackFloorOn
     bool Sounded = false;                        ///< the chain has rattled for the current movement burst
-    platform::SceneObject* FPSController = nullptr; ///< scene: the first-person player object
+    platform::Ref<platform::SceneObject> FPSController; ///< scene: the first-person player object
     /// scene: the first-time hints that say how to swing (shown by FirstHints),
     /// hidden when the swing is taken away or ends; may be absent
-    platform::SceneObject* SwingHint = nullptr;
-    platform::SceneObject* SwingHintTouch = nullptr;
+    platform::Ref<platform::SceneObject> SwingHint;
+    platform::Ref<platform::SceneObject> SwingHintTouch;
 
     // --- Operations (animation events and controls). ------------------------
     /// done := false; triggers "Do" (E, the action button's press).

@@ -15,8 +15,8 @@ namespace game {
 
 class PlayerHands : public platform::Behaviour {
 public:
-    platform::Transform* Target = nullptr;   ///< the point the hands turn toward
-    platform::SceneObject* Player = nullptr; ///< the hands stay at its position
+    platform::Ref<platform::Transform> Target;   ///< the point the hands turn toward
+    platform::Ref<platform::SceneObject> Player; ///< the hands stay at its position
     float RotationalDamp = 0.6f;             ///< turning rate: fraction of the remaining turn per second
 
     /// Turns toward Target, then moves to Player's position.

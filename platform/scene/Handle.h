@@ -106,6 +106,11 @@ private:
     HandleSlot slot_;
 };
 
+/// Checked references to each target of a list.
+template <class T> std::vector<Ref<T>> RefsTo(const std::vector<T*>& targets) {
+    return std::vector<Ref<T>>(targets.begin(), targets.end());
+}
+
 /// Hashes identities, for maps keyed by what a behaviour touched.
 struct HandleIdHash {
     std::size_t operator()(HandleId id) const {

@@ -51,7 +51,7 @@ struct Storm {
         randomiser.audioArray = {&clips.Get("Thunder1"), &clips.Get("Thunder2"), &clips.Get("Thunder3")};
         thunder = &storm.AddComponent<game::Thunder>();
         thunder->ThunderSound = sound;
-        thunder->Lightning = lights;
+        thunder->Lightning = platform::RefsTo(lights);
         thunder->ShadowFromLightning = &overlay;
         storm.SetActive(true);
     }

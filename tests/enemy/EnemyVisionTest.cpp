@@ -115,7 +115,7 @@ struct Sight {
         vision = &enemy->AddComponent<game::EnemyVision>();
         vision->IgnoreRaycast = e().tags().Mask({"IgnoreRaycast", "Enemy"});
         vision->Range = 12.0f;
-        vision->Rays = std::move(rayObjects);
+        vision->Rays = platform::RefsTo(rayObjects);
         vision->Player = player;
         vision->Stoppers = stoppers;
         return *vision;

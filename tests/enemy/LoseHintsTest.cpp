@@ -25,7 +25,7 @@ TEST(LoseHints, EnablingTheScreenShowsTheHintOfTheEnemysIndex) {
         h.SetActive(false);
         hints.push_back(&h);
     }
-    screen.AddComponent<game::LoseHints>().Hints = hints;
+    screen.AddComponent<game::LoseHints>().Hints = platform::RefsTo(hints);
 
     auto active = [&] {
         std::string s;

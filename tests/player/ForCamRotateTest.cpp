@@ -149,7 +149,7 @@ TEST(ForCamRotate, DoesNothingInDesktopMode) {
 
 TEST(Rotation_Panel, StepsAreSinceTheLastReading) {
     LookWorld l(false);
-    auto* panel = l.w.look->rotatingPanel;
+    auto* panel = l.w.look->rotatingPanel.get();
     ASSERT_NE(panel, nullptr);
     l.w.look->SetEnabled(false); // read the panel by hand
     l.w.input().PointerDown(1, kLook);
