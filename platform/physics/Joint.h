@@ -33,7 +33,7 @@ public:
 
     JointKind kind = JointKind::Ball;
     /// The body held to; null holds to the world.
-    Rigidbody* connectedBody = nullptr;
+    Ref<Rigidbody> connectedBody;
     /// Where the joint sits on this object (local units).
     Vec3 anchor{0.0f};
     /// Where it sits on the connected body (its local units), or in the world

@@ -84,25 +84,3 @@ bool CallOperation(Component& target, std::string_view op, const OperationArg& a
 }
 
 } // namespace platform
-
-namespace platform {
-
-bool DeadRefs::Holds(const Transform* t) const { return t && objects.count(&t->object()) > 0; }
-
-bool DeadRefs::Holds(const Component* c) const {
-    return c && (components.count(c) > 0 || objects.count(&c->object()) > 0);
-}
-
-void ForgetStructFields(const std::type_info& type, void* self, const DeadRefs& dead) {
-    const TypeInfo* info = TypeRegistry::Instance().Find(std::type_index(type));
-    if (!info) {
-        return;
-    }
-    for (const FieldInfo& f : info->fields) {
-        if (f.forget) {
-            f.forget(self, dead);
-        }
-    }
-}
-
-} // namespace platform

@@ -30,7 +30,6 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -39,73 +38,30 @@ namespace platform {
 /// The one argument an operation called by name may take.
 using OperationArg = std::variant<std::monostate, int, float, std::string>;
 
-/// What is being destroyed: references into it are cleared before it goes.
-struct DeadRefs {
-    std::unordered_set<const SceneObject*> objects;
-    std::unordered_set<const Component*> components;
-    bool Holds(const SceneObject* o) const { return o && objects.count(o) > 0; }
-    bool Holds(const Transform* t) const;
-    bool Holds(const Component* c) const;
-};
-
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const nlohmann::json& value, FieldReader& reader)> read;
     std::function<nlohmann::json(const void* self)> write;
-    /// Null for fields that cannot refer to scene objects; else clears the
-    /// field's references into what is being destroyed.
-    std::function<void(void* self, const DeadRefs& dead)> forget;
     /// The field refers to scene objects or components (one or a list).
     bool reference = false;
 };
 
-/// Clears the references of a registered struct's fields (nested settings).
-void ForgetStructFields(const std::type_info& type, void* self, const DeadRefs& dead);
-
 namespace detail {
-template <class M> struct RefForget {
-    static constexpr bool kHasRefs = false;
-    static void Forget(M&, const DeadRefs&) {}
+/// A plain pointer to a scene object, transform or component (or a list of
+/// them): such a field would dangle once its target is destroyed.
+template <class M> struct IsPlainSceneRef : std::false_type {};
+template <class P> struct IsPlainSceneRef<P*> {
+    static constexpr bool value = std::is_same_v<std::remove_cv_t<P>, SceneObject> ||
+                                  std::is_same_v<std::remove_cv_t<P>, Transform> ||
+                                  std::is_base_of_v<Component, P>;
 };
-template <class P> struct RefForget<P*> {
-    static constexpr bool kHasRefs = std::is_same_v<P, SceneObject> || std::is_same_v<P, Transform> ||
-                                     std::is_base_of_v<Component, P>;
-    static void Forget(P*& p, const DeadRefs& dead) {
-        if constexpr (kHasRefs) {
-            if (p && dead.Holds(p)) {
-                p = nullptr;
-            }
-        }
-    }
-};
-template <class E> struct RefForget<std::vector<E>> {
-    static constexpr bool kHasRefs = RefForget<E>::kHasRefs;
-    static void Forget(std::vector<E>& v, const DeadRefs& dead) {
-        for (E& e : v) {
-            RefForget<E>::Forget(e, dead);
-        }
-    }
-};
-template <class E, std::size_t N> struct RefForget<std::array<E, N>> {
-    static constexpr bool kHasRefs = RefForget<E>::kHasRefs;
-    static void Forget(std::array<E, N>& v, const DeadRefs& dead) {
-        for (E& e : v) {
-            RefForget<E>::Forget(e, dead);
-        }
-    }
-};
+template <class E> struct IsPlainSceneRef<std::vector<E>> : IsPlainSceneRef<E> {};
+template <class E, std::size_t N> struct IsPlainSceneRef<std::array<E, N>> : IsPlainSceneRef<E> {};
 /// Fields that refer to scene objects: checked references and lists of them.
-template <class M> struct IsRefField : std::bool_constant<RefForget<M>::kHasRefs> {};
+template <class M> struct IsRefField : std::false_type {};
 template <class T> struct IsRefField<Ref<T>> : std::true_type {};
 template <class E> struct IsRefField<std::vector<E>> : IsRefField<E> {};
 template <class E, std::size_t N> struct IsRefField<std::array<E, N>> : IsRefField<E> {};
-template <class M> constexpr bool IsReflectedStruct() {
-    if constexpr (std::is_class_v<M> && !std::is_base_of_v<Component, M>) {
-        return HasReflect<M>::value;
-    } else {
-        return false;
-    }
-}
 } // namespace detail
 
 struct OperationInfo {
@@ -166,23 +122,17 @@ public:
     /// A scene-settable field.
     template <class M, class C> TypeBuilder& Field(std::string name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
+        static_assert(
+            !detail::IsPlainSceneRef<M>::value,
+            "a field that refers to a scene object or component is a platform::Ref: a plain pointer "
+            "would dangle once its target is destroyed");
         info_.fields.push_back(FieldInfo{
             std::move(name),
             [member](void* self, const nlohmann::json& v, FieldReader& r) {
                 FieldCodec<M>::Read(v, static_cast<T*>(self)->*member, r);
             },
             [member](const void* self) { return FieldCodec<M>::Write(static_cast<const T*>(self)->*member); },
-            {}});
-        info_.fields.back().reference = detail::IsRefField<M>::value;
-        if constexpr (detail::RefForget<M>::kHasRefs) {
-            info_.fields.back().forget = [member](void* self, const DeadRefs& dead) {
-                detail::RefForget<M>::Forget(static_cast<T*>(self)->*member, dead);
-            };
-        } else if constexpr (detail::IsReflectedStruct<M>()) {
-            info_.fields.back().forget = [member](void* self, const DeadRefs& dead) {
-                ForgetStructFields(typeid(M), &(static_cast<T*>(self)->*member), dead);
-            };
-        }
+            detail::IsRefField<M>::value});
         return *this;
     }
 

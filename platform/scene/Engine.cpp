@@ -400,9 +400,6 @@ void Engine::DestroyComponentNow(Component& c) {
         RunHook(c, "onDestroyed", [&c] { c.onDestroyed(); });
     }
     c.destroyed_ = true;
-    DeadRefs dead;
-    dead.components.insert(&c);
-    ForgetReferences(dead);
     // From here on every reference to it, the engine's lists' included, is null.
     c.handle_.table->Release(c.handle_.id);
     ++deadComponents_;
@@ -441,12 +438,6 @@ void Engine::DestroyNow(SceneObject& object) {
             c->destroyed_ = true;
         }
     }
-    // What stays must not keep references to what goes.
-    DeadRefs dead;
-    for (SceneObject* o : subtree) {
-        dead.objects.insert(o);
-    }
-    ForgetReferences(dead);
     // Unlink, let go of the handles (every reference to the subtree, the
     // engine's lists and queues included, resolves to null from here on), free.
     if (object.parent_) {
@@ -472,19 +463,6 @@ void Engine::Free(SceneObject& object) {
         objects_[i]->ownerIndex_ = i;
     }
     objects_.pop_back();
-}
-
-void Engine::ForgetReferences(const DeadRefs& dead) {
-    for (Component* c : liveComponents_) {
-        if (!c || c->destroyed_) {
-            continue;
-        }
-        for (const FieldInfo& f : c->type().fields) {
-            if (f.forget) {
-                f.forget(c, dead);
-            }
-        }
-    }
 }
 
 void Engine::CompactLists() {

@@ -269,8 +269,6 @@ private:
     void RemoveRoot(SceneObject& object);
     /// Frees a destroyed object (its handles are released already).
     void Free(SceneObject& object);
-    /// Clears every live component's reference fields that point into `dead`.
-    void ForgetReferences(const DeadRefs& dead);
     void DoLoad(const std::string& nameOrPath);
 
     Time time_;

@@ -33,9 +33,9 @@ public:
     bool interactable = true;
     SliderDirection direction = SliderDirection::LeftToRight;
     /// Stretched from the slider's start to the value (its anchors are set).
-    RectTransform* fillRect = nullptr;
+    Ref<RectTransform> fillRect;
     /// Moved to the value (its anchors are set).
-    RectTransform* handleRect = nullptr;
+    Ref<RectTransform> handleRect;
     std::vector<OperationBinding> onValueChangedBindings; ///< scene field "onValueChanged"
     Listeners<float> valueChanged;
 

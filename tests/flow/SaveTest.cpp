@@ -31,7 +31,7 @@ namespace {
 /// What another behaviour sees of the rebuilt world in its own creation hook.
 class FlowCreationProbe : public Behaviour {
 public:
-    SceneObject* watched = nullptr;
+    Ref<SceneObject> watched;
     bool sawWatchedActive = false;
     int sawBolt = -1;
     void onCreated() override {

@@ -16,7 +16,7 @@ std::vector<std::string>& Journal();
 class HookRecorder : public platform::Behaviour {
 public:
     std::string label;
-    platform::SceneObject* buddy = nullptr;
+    platform::Ref<platform::SceneObject> buddy;
     int calls = 0;
 
     void onCreated() override { Journal().push_back(label + ":created"); }
@@ -40,7 +40,7 @@ public:
 class ActivateOnCreate : public platform::Behaviour {
 public:
     std::string label;
-    platform::SceneObject* target = nullptr;
+    platform::Ref<platform::SceneObject> target;
     void onCreated() override;
     static void Reflect(platform::TypeBuilder<ActivateOnCreate>& t);
 };

@@ -16,7 +16,7 @@ using testing_support::Journal;
 namespace {
 
 struct Aim {
-    Transform* at = nullptr;
+    Ref<Transform> at;
     static void Reflect(TypeBuilder<Aim>& t) { t.Field("at", &Aim::at); }
 };
 UNHOOKED_REGISTER(Aim);
@@ -24,11 +24,11 @@ UNHOOKED_REGISTER(Aim);
 /// Holds every kind of reference a behaviour can hold.
 class Holder : public Behaviour {
 public:
-    SceneObject* object = nullptr;
-    Transform* point = nullptr;
-    testing_support::HookRecorder* recorder = nullptr;
-    std::vector<SceneObject*> list;
-    std::array<Transform*, 2> pair{};
+    Ref<SceneObject> object;
+    Ref<Transform> point;
+    Ref<testing_support::HookRecorder> recorder;
+    std::vector<Ref<SceneObject>> list;
+    std::array<Ref<Transform>, 2> pair{};
     Aim aim;
     static void Reflect(TypeBuilder<Holder>& t) {
         t.Field("object", &Holder::object)
@@ -193,7 +193,9 @@ TEST_F(LifecycleTest, ReferencesToADestroyedObjectAreClearedNotLeftDangling) {
     EXPECT_EQ(h.object, nullptr);
     EXPECT_EQ(h.point, nullptr);
     EXPECT_EQ(h.recorder, nullptr);
-    EXPECT_EQ(h.list, (std::vector<SceneObject*>{&keep, nullptr}));
+    ASSERT_EQ(h.list.size(), 2u);
+    EXPECT_EQ(h.list[0], &keep);
+    EXPECT_EQ(h.list[1], nullptr);
     EXPECT_EQ(h.pair[0], &keep.transform());
     EXPECT_EQ(h.pair[1], nullptr);
     EXPECT_EQ(h.aim.at, nullptr);

@@ -46,10 +46,10 @@ public:
     Quat turn = Identity();
     LayerMask mask = LayerMask::None();
     Mode mode = Mode::Walk;
-    SceneObject* target = nullptr;
-    Transform* point = nullptr;
-    testing_support::HookRecorder* recorder = nullptr;
-    std::vector<SceneObject*> list;
+    Ref<SceneObject> target;
+    Ref<Transform> point;
+    Ref<testing_support::HookRecorder> recorder;
+    std::vector<Ref<SceneObject>> list;
     std::array<float, 3> three{};
     Settings settings;
     static void Reflect(TypeBuilder<Everything>& t) {
