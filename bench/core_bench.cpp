@@ -2,7 +2,7 @@
 // 200 have a frame hook and 50 run routines, finding an object by tag, and
 // one frame of the sandbox level with the player walking and the enemy on
 // its round (the physics steps, the player's ground probe, the enemy's
-// headroom check).
+// headroom check), and unloading scenes of 10,000 and 50,000 root objects.
 
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -11,6 +11,9 @@
 #include "platform/system/Log.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -109,3 +112,38 @@ void BM_SandboxWalkingFrame(benchmark::State& state) {
 BENCHMARK(BM_SandboxWalkingFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+/// Holds a reference to another root, as behaviours hold their collaborators.
+class Neighbour : public platform::Behaviour {
+public:
+    platform::Ref<platform::SceneObject> next;
+    static void Reflect(platform::TypeBuilder<Neighbour>& t) { t.Field("next", &Neighbour::next); }
+};
+UNHOOKED_REGISTER(Neighbour);
+
+/// Unloading a scene of N root objects, each with a frame hook, a reference
+/// to the next root and a child: the load of an empty scene that replaces it.
+/// A destroy costs what it destroys, so the time grows with N, not N squared.
+void BM_UnloadRoots(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::filesystem::path empty = std::filesystem::temp_directory_path() / "unhooked_bench_empty_scene.json";
+    std::ofstream(empty) << R"({"name": "Empty", "objects": []})";
+    platform::Log::SetPrintLevel(platform::LogLevel::Error);
+    auto engine = std::make_unique<platform::Engine>(platform::EngineOptions{});
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::SceneObject* previous = nullptr;
+        for (int i = 0; i < n; ++i) {
+            platform::SceneObject& o = engine->CreateObject("Root" + std::to_string(i));
+            o.AddComponent<Spinner>();
+            o.AddComponent<Neighbour>().next = previous;
+            engine->CreateObject("Child", &o.transform()).AddComponent<Idle>();
+            previous = &o;
+        }
+        engine->RunFrame(1.0f / 60.0f);
+        state.ResumeTiming();
+        engine->LoadSceneNow(empty.string());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_UnloadRoots)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
