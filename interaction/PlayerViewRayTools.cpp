@@ -135,41 +135,36 @@ void PlayerViewRay::ToolToInventary() {
     }
     SceneObject* manager = engine().FindWithTag("GameManager");
     Save* save = manager ? manager->GetComponent<Save>() : nullptr;
+    // Each tool's layer: the hand it fills in the inventory and the checkpoint
+    // its pickup records (the spoon records none).
+    struct ToolSlot {
+        const char* layer;
+        std::int32_t Inventory::*hand;
+        void (Save::*record)();
+    };
+    static constexpr ToolSlot kSlots[] = {
+        {"Spoon", &Inventory::Spoon, nullptr},
+        {"WoodFile", &Inventory::WoodFile, &Save::GetWoodFile},
+        {"ScrewDriver", &Inventory::Screwdriver, &Save::ScrewDriver},
+        {"Shovel", &Inventory::Shovel, &Save::GetShovel},
+        {"Key", &Inventory::Key, &Save::GetKey1},
+        {"Key1", &Inventory::Key1, &Save::GetKey2},
+        {"PickAxe", &Inventory::PickAxe, &Save::PickAxe},
+    };
     const std::string& layer = engine().tags().LayerName(Tool->layer());
-    if (layer == "Spoon") {
-        inv->Spoon = 1;
-    } else if (layer == "WoodFile") {
-        inv->WoodFile = 1;
-        if (save) {
-            save->GetWoodFile();
+    for (const ToolSlot& slot : kSlots) {
+        if (layer != slot.layer) {
+            continue;
         }
-    } else if (layer == "ScrewDriver") {
-        inv->Screwdriver = 1;
-        if (save) {
-            save->ScrewDriver();
+        inv->*slot.hand = 1;
+        if (save && slot.record) {
+            (save->*slot.record)();
         }
-    } else if (layer == "Shovel") {
-        inv->Shovel = 1;
-        if (save) {
-            save->GetShovel();
+        if (slot.hand == &Inventory::PickAxe) {
+            // The pickaxe is carried at half size.
+            SetUniformScale(*Tool, 0.5f);
         }
-    } else if (layer == "Key") {
-        inv->Key = 1;
-        if (save) {
-            save->GetKey1();
-        }
-    } else if (layer == "Key1") {
-        inv->Key1 = 1;
-        if (save) {
-            save->GetKey2();
-        }
-    } else if (layer == "PickAxe") {
-        inv->PickAxe = 1;
-        if (save) {
-            save->PickAxe();
-        }
-        // The pickaxe is carried at half size.
-        SetUniformScale(*Tool, 0.5f);
+        break;
     }
     PlayPickupSound(Tool);
 }
