@@ -9,7 +9,7 @@ libbullet-dev librecast-dev libsdl2-dev libepoxy-dev nlohmann-json3-dev \
 libstb-dev fonts-dejavu-core libglm-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xauth libgl1-mesa-dri \
-clang libclang-rt-14-dev \
+clang libclang-rt-14-dev clang-format-14 \
 libopenal-dev"
 
 missing=""

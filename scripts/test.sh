@@ -1,12 +1,18 @@
 #!/bin/sh
 # Installs what is missing, builds the release and the address+undefined
 # sanitizer builds, and runs the whole test suite in both (rendering tests
-# included: they start their own Xvfb), then a smoke run of the fuzz targets. Pass a CTest label to run a subset:
+# included: they start their own Xvfb), then a smoke run of the fuzz targets;
+# first it checks the sources' format (scripts/check-format.sh). Pass a CTest
+# label to run a subset (no format check then):
 #   scripts/test.sh            everything
 #   scripts/test.sh unit       only the tests labelled unit
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+if [ -z "${1:-}" ]; then
+    echo "== format =="
+    ./scripts/check-format.sh
+fi
 JOBS=$(nproc 2>/dev/null || echo 2)
 LABEL=${1:-}
 for preset in release asan; do
