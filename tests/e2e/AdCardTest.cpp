@@ -18,7 +18,7 @@
 #include <sstream>
 
 using namespace platform;
-using testing_support::ByPath;
+using testing_support::FindPath;
 using testing_support::Press;
 using testing_support::Tap;
 

@@ -18,6 +18,8 @@
 
 using namespace platform;
 
+using testing_support::FindPath;
+
 namespace {
 
 struct Shown {
@@ -30,15 +32,6 @@ struct Checkpoint {
     const char* key;
     std::vector<Shown> objects;
 };
-
-SceneObject* ByPath(Engine& e, const std::string& path) {
-    for (SceneObject* o : e.AllObjects()) {
-        if (o->path() == path) {
-            return o;
-        }
-    }
-    return nullptr;
-}
 
 std::unique_ptr<Engine> Load(const char* key) {
     auto e = testing_support::MakeEngine();
@@ -121,8 +114,8 @@ TEST(GameSceneCheckpoints, EachStoredCheckpointRebuildsItsPartOfTheWorld) {
         auto e = Load(c.key);
         for (const Shown& s : c.objects) {
             SCOPED_TRACE(s.path);
-            SceneObject* before = ByPath(*fresh, s.path);
-            SceneObject* after = ByPath(*e, s.path);
+            SceneObject* before = FindPath(*fresh, s.path);
+            SceneObject* after = FindPath(*e, s.path);
             ASSERT_NE(before, nullptr);
             ASSERT_NE(after, nullptr);
             EXPECT_EQ(before->activeSelf(), s.before);
@@ -135,7 +128,7 @@ TEST(GameSceneCheckpoints, HookFreeMovesTheEnemyOnAndTheBoltsCountInTheInventory
     auto e = Load("hookFree");
     SceneObject* enemy = e->FindWithTag("Enemy");
     ASSERT_NE(enemy, nullptr);
-    Vec3 at = ByPath(*e, "EnemyNewPosition")->transform().position();
+    Vec3 at = FindPath(*e, "EnemyNewPosition")->transform().position();
     EXPECT_NEAR(enemy->transform().position().x, at.x, 0.5f);
     EXPECT_NEAR(enemy->transform().position().z, at.z, 0.5f);
 
@@ -146,15 +139,15 @@ TEST(GameSceneCheckpoints, HookFreeMovesTheEnemyOnAndTheBoltsCountInTheInventory
     both->prefs().SetInt("screwCage", 1);
     both->LoadSceneNow("GameScene");
     both->RunFrame(0.02f);
-    auto* inventory = ByPath(*both, "PlayerRoot/Player/FPSController")->GetComponent<game::Inventory>();
+    auto* inventory = FindPath(*both, "PlayerRoot/Player/FPSController")->GetComponent<game::Inventory>();
     ASSERT_NE(inventory, nullptr);
     EXPECT_EQ(inventory->Bolt, 8);
-    EXPECT_EQ(ByPath(*both, "Escape/Hall/BoxShovel")->GetComponent<game::ActionObject>()->bolt, 0);
+    EXPECT_EQ(FindPath(*both, "Escape/Hall/BoxShovel")->GetComponent<game::ActionObject>()->bolt, 0);
 }
 
 TEST(GameSceneCheckpoints, AnOpenedMetalDoorStaysOpenAfterARestart) {
     auto e = Load("doorOpened");
-    SceneObject* door = ByPath(*e, "Escape/Hall/MetalDoor");
+    SceneObject* door = FindPath(*e, "Escape/Hall/MetalDoor");
     ASSERT_NE(door, nullptr);
     EXPECT_FALSE(door->GetComponent<Collider>()->enabled()) << "the doorway is free";
     EXPECT_TRUE(door->GetComponent<Animator>()->GetBool("Open"));
@@ -163,8 +156,8 @@ TEST(GameSceneCheckpoints, AnOpenedMetalDoorStaysOpenAfterARestart) {
 TEST(GameSceneCheckpoints, AnEmptiedSafeIsOpenAfterARestart) {
     auto e = Load("getKey2");
     testing_support::RunSeconds(*e, 1.5f, 0.02f);
-    EXPECT_FALSE(ByPath(*e, "Escape/Exit/Safe/DoorBlock")->activeSelf()) << "the safe's door stands open";
-    EXPECT_FALSE(ByPath(*e, "Escape/Exit/SafeSound")->GetComponent<AudioSource>()->enabled());
+    EXPECT_FALSE(FindPath(*e, "Escape/Exit/Safe/DoorBlock")->activeSelf()) << "the safe's door stands open";
+    EXPECT_FALSE(FindPath(*e, "Escape/Exit/SafeSound")->GetComponent<AudioSource>()->enabled());
 }
 
 TEST(GameSceneCheckpoints, ATakenToolLiesReadyToBeTakenAgainAfterARestart) {
@@ -184,7 +177,7 @@ TEST(GameSceneCheckpoints, ATakenToolLiesReadyToBeTakenAgainAfterARestart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         auto e = Load(c.key);
-        SceneObject* spare = ByPath(*e, c.spare);
+        SceneObject* spare = FindPath(*e, c.spare);
         ASSERT_NE(spare, nullptr);
         EXPECT_TRUE(spare->activeInHierarchy());
         EXPECT_EQ(spare->tag(), "Tools");

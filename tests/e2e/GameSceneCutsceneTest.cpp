@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::ByPath;
+using testing_support::FindPath;
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Hall {
         e->RunFrame(kStep);
     }
     SceneObject& Obj(const std::string& path) const {
-        SceneObject* o = ByPath(*e, path);
+        SceneObject* o = FindPath(*e, path);
         if (!o) {
             throw std::runtime_error("no object " + path);
         }

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::ByPath;
+using testing_support::FindPath;
 using testing_support::Press;
 using testing_support::Tap;
 
@@ -43,13 +43,13 @@ game::GameManager& GameManagerOf(Engine& e) {
 }
 
 bool Shown(Engine& e, const std::string& path) {
-    SceneObject* o = ByPath(e, path);
+    SceneObject* o = FindPath(e, path);
     return o && o->activeInHierarchy();
 }
 
 /// What a finger on the centre of `path` would press: the element or one of its children.
 bool Reachable(Engine& e, const std::string& path) {
-    SceneObject* target = ByPath(e, path);
+    SceneObject* target = FindPath(e, path);
     if (!target || !target->activeInHierarchy()) {
         return false;
     }
@@ -115,11 +115,11 @@ TEST(GameScenePanels, EnterSpaceAndEPressThePanelOnTop) {
     // The key that resumes is the panel's, not the game's: Space does not jump.
     testing_support::RunSeconds(*e, 0.5f); // standing on the floor
     Press(*e, Key::Escape);
-    float standing = ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y;
+    float standing = FindPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y;
     Press(*e, Key::Space);
     EXPECT_FALSE(GameManagerOf(*e).paused) << "Space resumes";
     testing_support::RunSeconds(*e, 0.3f);
-    EXPECT_LT(ByPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y, standing + 0.05f)
+    EXPECT_LT(FindPath(*e, "PlayerRoot/Player/FPSController")->transform().position().y, standing + 0.05f)
         << "and the player did not jump";
 
     // While no panel is up the keys are the game's alone.
@@ -131,8 +131,8 @@ TEST(GameScenePanels, EnterSpaceAndEPressThePanelOnTop) {
 TEST(GameScenePanels, TheWinScreenLeadsBackToTheMenu) {
     for (bool byKey : {true, false}) {
         auto e = FreePlayer();
-        SceneObject* trigger = ByPath(*e, "Escape/Exit/ExitTrigger");
-        ByPath(*e, "PlayerRoot/Player/FPSController")->transform().SetPosition(trigger->transform().position());
+        SceneObject* trigger = FindPath(*e, "Escape/Exit/ExitTrigger");
+        FindPath(*e, "PlayerRoot/Player/FPSController")->transform().SetPosition(trigger->transform().position());
         testing_support::RunFrames(*e, 3);
         ASSERT_TRUE(Shown(*e, "WinCanvas/WinScreen"));
         ASSERT_TRUE(Reachable(*e, "WinCanvas/WinScreen/Menu"));
@@ -154,7 +154,7 @@ TEST(GameScenePanels, TheLoseScreensRestartAnswersAKey) {
     auto e = FreePlayer();
     int loads = 0;
     e->AddSceneLoadedListener([&loads](Engine&) { ++loads; });
-    ByPath(*e, "LoseCanvas/LoseScreen")->SetActive(true);
+    FindPath(*e, "LoseCanvas/LoseScreen")->SetActive(true);
     Press(*e, Key::Enter);
     EXPECT_TRUE(Shown(*e, "Canvas/Loading"));
     testing_support::RunSeconds(*e, 0.3f);

@@ -50,12 +50,7 @@ struct Play {
     }
 
     SceneObject* Find(const std::string& path) const { return testing_support::FindPath(*e, path); }
-    SceneObject& Obj(const std::string& path) const {
-        if (SceneObject* o = Find(path)) {
-            return *o;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    SceneObject& Obj(const std::string& path) const { return testing_support::ObjectAt(*e, path); }
     SceneObject& player() const { return Obj("PlayerRoot/Player/FPSController"); }
     SceneObject& enemy() const { return *e->FindWithTag("Enemy"); }
     game::AICharacterControl& brain() const { return *enemy().GetComponent<game::AICharacterControl>(); }

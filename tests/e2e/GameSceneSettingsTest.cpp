@@ -29,7 +29,7 @@
 
 using namespace platform;
 using level_play::kDt;
-using testing_support::ByPath;
+using testing_support::FindPath;
 using testing_support::Press;
 
 namespace {
@@ -39,13 +39,13 @@ game::GameManager& Manager(Engine& e) {
 }
 
 std::string Label(Engine& e, const std::string& path) {
-    return ByPath(e, path)->GetComponent<Text>()->text;
+    return FindPath(e, path)->GetComponent<Text>()->text;
 }
 
 /// Every load after the first shows an ad first; the player goes on past it.
 void DismissAds(Engine& e) {
     for (const char* button : {"AdsController/PanelPause/Continue", "AdsController/PanelAdsNotLoaded/Close"}) {
-        if (SceneObject* b = ByPath(e, button); b && b->activeInHierarchy()) {
+        if (SceneObject* b = FindPath(e, button); b && b->activeInHierarchy()) {
             testing_support::Tap(e, button);
         }
     }
@@ -72,12 +72,12 @@ TEST(GameSceneSettings, AKeyBoundOnThePanelUsesAtOnceAndAfterARestart) {
     testing_support::Tap(*c.e, "Canvas/Pause/SettingsButton");
     testing_support::Tap(*c.e, "Canvas/Settings/Keys/Use/Main");
     EXPECT_EQ(Label(*c.e, "Canvas/Settings/Keys/Use/Main/Label"), "...") << "the row waits for a key";
-    EXPECT_TRUE(ByPath(*c.e, "Canvas/Settings/KeyHint")->activeInHierarchy());
+    EXPECT_TRUE(FindPath(*c.e, "Canvas/Settings/KeyHint")->activeInHierarchy());
     Press(*c.e, Key::F);
     EXPECT_EQ(Label(*c.e, "Canvas/Settings/Keys/Use/Main/Label"), "F");
     EXPECT_EQ(c.e->prefs().GetString("settings.keys.Use"), "F");
     Press(*c.e, Key::Escape); // the panel's back button
-    EXPECT_FALSE(ByPath(*c.e, "Canvas/Settings")->activeSelf());
+    EXPECT_FALSE(FindPath(*c.e, "Canvas/Settings")->activeSelf());
     Press(*c.e, Key::Escape); // resume
     ASSERT_FALSE(Manager(*c.e).paused);
 
@@ -126,7 +126,7 @@ TEST(GameSceneSettings, AMouseButtonCanBeBoundAndEscapeKeepsTheOldKey) {
     testing_support::Tap(*c.e, "Canvas/Settings/Keys/Jump/Main");
     Press(*c.e, Key::Escape);
     EXPECT_EQ(c.e->input().actions().SlotsText(Action::Jump), "Space") << "Escape cancels the capture";
-    EXPECT_TRUE(ByPath(*c.e, "Canvas/Settings")->activeSelf()) << "and only the capture";
+    EXPECT_TRUE(FindPath(*c.e, "Canvas/Settings")->activeSelf()) << "and only the capture";
 }
 
 TEST(GameSceneSettings, AVolumeSliderReachesTheMixer) {
@@ -134,7 +134,7 @@ TEST(GameSceneSettings, AVolumeSliderReachesTheMixer) {
     Press(*c.e, Key::Escape);
     testing_support::Tap(*c.e, "Canvas/Pause/SettingsButton");
     // A finger at a quarter of the ambience slider.
-    SceneObject* slider = ByPath(*c.e, "Canvas/Settings/AmbienceVolume");
+    SceneObject* slider = FindPath(*c.e, "Canvas/Settings/AmbienceVolume");
     ScreenRect r = slider->GetComponent<RectTransform>()->screenRect();
     Vec2 at(r.min.x + (r.max.x - r.min.x) * 0.25f, (r.min.y + r.max.y) * 0.5f);
     c.e->input().PointerDown(1, at);
@@ -170,7 +170,7 @@ TEST(GameSceneSettings, TheFieldOfViewAndTheInvertedLookReachThePlayerAtOnceAndA
     Press(*c.e, Key::Escape);
     testing_support::Tap(*c.e, "Canvas/Pause/SettingsButton");
     // A finger at the right end of the field of view: 100 degrees.
-    ScreenRect r = ByPath(*c.e, "Canvas/Settings/FieldOfView")->GetComponent<RectTransform>()->screenRect();
+    ScreenRect r = FindPath(*c.e, "Canvas/Settings/FieldOfView")->GetComponent<RectTransform>()->screenRect();
     Vec2 at(r.max.x - 1.0f, (r.min.y + r.max.y) * 0.5f);
     c.e->input().PointerDown(1, at);
     c.e->RunFrame(kDt);
@@ -208,7 +208,7 @@ TEST(GameSceneSettings, LosingTheWindowsFocusPausesTheGame) {
     c.e->input().FocusLost();
     c.e->RunFrame(kDt);
     EXPECT_TRUE(Manager(*c.e).paused);
-    EXPECT_TRUE(ByPath(*c.e, "Canvas/Pause")->activeInHierarchy());
+    EXPECT_TRUE(FindPath(*c.e, "Canvas/Pause")->activeInHierarchy());
     EXPECT_FLOAT_EQ(c.e->time().timeScale, 0.0f);
     EXPECT_FALSE(c.e->input().GetKey(Key::W)) << "nothing stays held";
     // Back in the window, the game waits for the player's Resume.
@@ -234,7 +234,7 @@ TEST(MenuKeys, FromTheTitleThroughTheSettingsBackToStartWithoutAMouse) {
     Press(*e, Key::Down);
     EXPECT_EQ(Focused(*e), "Canvas/SettingsButton");
     Press(*e, Key::Enter);
-    ASSERT_TRUE(ByPath(*e, "Canvas/Settings")->activeInHierarchy());
+    ASSERT_TRUE(FindPath(*e, "Canvas/Settings")->activeInHierarchy());
     EXPECT_EQ(Focused(*e), "Canvas/Settings/Back") << "the open panel takes the focus";
 
     // Inside the panel: up to the captions (on by default with desktop
@@ -250,12 +250,12 @@ TEST(MenuKeys, FromTheTitleThroughTheSettingsBackToStartWithoutAMouse) {
         Press(*e, Key::Up);
     }
     EXPECT_EQ(Focused(*e), "Canvas/Settings/FieldOfView");
-    float before = ByPath(*e, "Canvas/Settings/FieldOfView")->GetComponent<Slider>()->value();
+    float before = FindPath(*e, "Canvas/Settings/FieldOfView")->GetComponent<Slider>()->value();
     Press(*e, Key::Left);
     EXPECT_LT(e->prefs().GetFloat("settings.fieldOfView"), before);
 
     Press(*e, Key::Escape);
-    EXPECT_FALSE(ByPath(*e, "Canvas/Settings")->activeInHierarchy()) << "Escape is the panel's Back";
+    EXPECT_FALSE(FindPath(*e, "Canvas/Settings")->activeInHierarchy()) << "Escape is the panel's Back";
     EXPECT_EQ(Focused(*e), "Canvas/Start") << "the title's main button takes the focus back";
     Press(*e, Key::Enter);
     testing_support::RunSeconds(*e, 0.5f, kDt);
@@ -278,9 +278,9 @@ TEST(MenuKeys, TheGamepadDrivesThePausePanel) {
     pad(GamepadButton::DPadDown);
     EXPECT_EQ(Focused(e), "Canvas/Pause/SettingsButton");
     pad(GamepadButton::A);
-    EXPECT_TRUE(ByPath(e, "Canvas/Settings")->activeInHierarchy());
+    EXPECT_TRUE(FindPath(e, "Canvas/Settings")->activeInHierarchy());
     pad(GamepadButton::B);
-    EXPECT_FALSE(ByPath(e, "Canvas/Settings")->activeInHierarchy()) << "B goes back";
+    EXPECT_FALSE(FindPath(e, "Canvas/Settings")->activeInHierarchy()) << "B goes back";
     pad(GamepadButton::B);
     EXPECT_FALSE(Manager(e).paused) << "B resumes from the pause panel";
     EXPECT_EQ(Focused(e), "") << "no focus while playing";

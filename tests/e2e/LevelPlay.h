@@ -51,12 +51,7 @@ struct Level {
     }
 
     SceneObject* Find(const std::string& path) const { return testing_support::FindPath(*e, path); }
-    SceneObject& Obj(const std::string& path) const {
-        if (SceneObject* o = Find(path)) {
-            return *o;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    SceneObject& Obj(const std::string& path) const { return testing_support::ObjectAt(*e, path); }
     game::ActionObject& Action(const std::string& path) const {
         return *Obj(path).GetComponent<game::ActionObject>();
     }

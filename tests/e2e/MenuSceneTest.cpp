@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::ByPath;
+using testing_support::FindPath;
 using testing_support::Press;
 using testing_support::Tap;
 
@@ -31,12 +31,12 @@ TEST(MenuScene, WipesProgressAndStartLoadsTheGame) {
     EXPECT_FALSE(e->prefs().HasKey("diggedWall")) << "the menu starts a new escape";
 
     ASSERT_NE(e->FindWithTag("GameManager"), nullptr);
-    SceneObject* title = ByPath(*e, "Canvas/Title");
+    SceneObject* title = FindPath(*e, "Canvas/Title");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->activeInHierarchy());
 
     Tap(*e, "Canvas/Start");
-    SceneObject* loading = ByPath(*e, "Canvas/Loading");
+    SceneObject* loading = FindPath(*e, "Canvas/Loading");
     ASSERT_NE(loading, nullptr);
     EXPECT_TRUE(loading->activeSelf()) << "Start shows the loading overlay";
     testing_support::RunSeconds(*e, 0.5f);
@@ -47,7 +47,7 @@ TEST(MenuScene, SettingsPanelOpensAndStoresTheSensitivity) {
     auto e = testing_support::MakeEngine();
     e->LoadSceneNow("Menu");
     testing_support::RunFrames(*e, 2);
-    SceneObject* settings = ByPath(*e, "Canvas/Settings");
+    SceneObject* settings = FindPath(*e, "Canvas/Settings");
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->activeSelf());
     Tap(*e, "Canvas/SettingsButton");
@@ -76,7 +76,7 @@ TEST(MenuScene, KeysPressTheMainButtonOfThePanelOnTop) {
         e->LoadSceneNow("Menu");
         testing_support::RunFrames(*e, 2);
         Tap(*e, "Canvas/SettingsButton");
-        SceneObject* settings = ByPath(*e, "Canvas/Settings");
+        SceneObject* settings = FindPath(*e, "Canvas/Settings");
         ASSERT_TRUE(settings->activeSelf());
         // The settings panel covers Start: the key closes the settings only.
         Press(*e, key);
@@ -97,12 +97,12 @@ TEST(MenuScene, SoundSwitchIsStoredAndHonouredAtTheNextStart) {
     Mixer& mixer = e->Require<Mixer>();
     EXPECT_FLOAT_EQ(mixer.masterVolume(), 1.0f) << "sound is on at a first launch";
     Tap(*e, "Canvas/SettingsButton");
-    EXPECT_TRUE(ByPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
+    EXPECT_TRUE(FindPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
     Tap(*e, "Canvas/Settings/Sound");
     EXPECT_FLOAT_EQ(mixer.masterVolume(), 0.0f);
     EXPECT_EQ(e->prefs().GetInt("Sound", -1), 0);
-    EXPECT_TRUE(ByPath(*e, "Canvas/Settings/Sound/Off")->activeSelf());
-    EXPECT_FALSE(ByPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
+    EXPECT_TRUE(FindPath(*e, "Canvas/Settings/Sound/Off")->activeSelf());
+    EXPECT_FALSE(FindPath(*e, "Canvas/Settings/Sound/On")->activeSelf());
 
     // A later launch starts silent, before the settings are ever opened.
     auto next = testing_support::MakeEngine();
@@ -111,7 +111,7 @@ TEST(MenuScene, SoundSwitchIsStoredAndHonouredAtTheNextStart) {
     testing_support::RunFrames(*next, 2);
     EXPECT_FLOAT_EQ(next->Require<Mixer>().masterVolume(), 0.0f);
     Tap(*next, "Canvas/SettingsButton");
-    EXPECT_TRUE(ByPath(*next, "Canvas/Settings/Sound/Off")->activeSelf());
+    EXPECT_TRUE(FindPath(*next, "Canvas/Settings/Sound/Off")->activeSelf());
 }
 
 TEST(MenuScene, ButtonsClick) {

@@ -21,14 +21,12 @@ namespace {
 
 constexpr float kSceneSlider = 5.0f;
 
-struct Manager {
-    std::unique_ptr<Engine> engine;
-
+struct Manager : testing_support::TestWorld {
     /// Loads `scene`, with the player's controller in phone mode when asked,
     /// and a store filled by `prepare` first; runs the first frame.
     explicit Manager(const char* scene = "GameScene", bool desktop = true,
-                     const std::function<void(PreferenceStore&)>& prepare = {}) {
-        engine = testing_support::MakeEngine(testing_support::Fixtures() / "flow");
+                     const std::function<void(PreferenceStore&)>& prepare = {})
+        : TestWorld(testing_support::MakeEngine(testing_support::Fixtures() / "flow")) {
         if (!desktop) {
             engine->AddFieldOverride({"FirstPersonController", "PcControls", false});
         }
@@ -38,7 +36,7 @@ struct Manager {
         engine->LoadSceneNow(scene);
         Frame();
     }
-    void Frame() { engine->RunFrame(0.02f); }
+    void Frame() { Frames(1); }
     void Press(Key key) {
         engine->input().KeyDown(key);
         Frame();
@@ -46,14 +44,6 @@ struct Manager {
     }
     game::GameManager& gm() const {
         return *engine->FindWithTag("GameManager")->GetComponent<game::GameManager>();
-    }
-    SceneObject& Obj(const std::string& path) const {
-        for (SceneObject* o : engine->AllObjects()) {
-            if (o->path() == path) {
-                return *o;
-            }
-        }
-        throw std::runtime_error("no object " + path);
     }
     Slider& slider() const { return *Obj("Canvas/Settings/Slider").GetComponent<Slider>(); }
     Text& label() const { return *Obj("Canvas/Settings/Label").GetComponent<Text>(); }

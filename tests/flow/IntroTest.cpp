@@ -30,14 +30,9 @@ struct IntroWorld {
     IntroWorld() { Load(); }
     void Load() {
         engine->LoadSceneNow(Scene());
-        for (SceneObject* o : engine->AllObjects()) {
-            if (o->path() == "Player")
-                player = o;
-            if (o->path() == "Controls")
-                controls = o;
-            if (o->path() == "Intro")
-                intro = o;
-        }
+        player = testing_support::FindPath(*engine, "Player");
+        controls = testing_support::FindPath(*engine, "Controls");
+        intro = testing_support::FindPath(*engine, "Intro");
     }
     game::Intro& behaviour() { return *intro->GetComponent<game::Intro>(); }
     game::FirstPersonController& controller() {

@@ -135,31 +135,24 @@ json GameSceneFile(const json& saveValues, const std::string& sceneName = "GameS
 }
 
 /// An engine on the flow fixtures, a store filled before the scene loads.
-struct Game {
-    testing_support::TempDir dir;
-    std::unique_ptr<Engine> engine;
+std::unique_ptr<Engine> FlowEngine(std::unique_ptr<PreferenceStore> store) {
+    EngineOptions o;
+    o.contentDir = FlowContent();
+    o.prefs = std::move(store);
+    return std::make_unique<Engine>(std::move(o));
+}
 
-    explicit Game(std::unique_ptr<PreferenceStore> store = nullptr) {
-        EngineOptions o;
-        o.contentDir = FlowContent();
-        o.prefs = std::move(store);
-        engine = std::make_unique<Engine>(std::move(o));
-    }
+struct Game : testing_support::TestWorld {
+    testing_support::TempDir dir;
+
+    explicit Game(std::unique_ptr<PreferenceStore> store = nullptr)
+        : TestWorld(FlowEngine(std::move(store))) {}
     void Load(const json& scene) {
         std::filesystem::path file = dir.path() / (scene["name"].get<std::string>() + ".json");
         std::ofstream(file) << scene.dump(1);
         engine->LoadSceneNow(file.string());
     }
     game::Save& save() const { return *engine->FindWithTag("GameManager")->GetComponent<game::Save>(); }
-    SceneObject& Obj(const std::string& path) const {
-        for (SceneObject* o : engine->AllObjects()) {
-            if (o->path() == path) {
-                return *o;
-            }
-        }
-        throw std::runtime_error("no object " + path);
-    }
-    bool On(const std::string& path) const { return Obj(path).activeSelf(); }
     game::Inventory& inventory() const {
         return *Obj("Player/FPSController").GetComponent<game::Inventory>();
     }

@@ -34,8 +34,8 @@ namespace objects_tests {
 
 using testing_support::kStep;
 
-struct World {
-    std::unique_ptr<platform::Engine> engine;
+struct World : testing_support::TestWorld {
+    World() : TestWorld(testing_support::MakeEngine(UNHOOKED_CONTENT_DIR, 7), kStep) {}
     platform::SceneObject* player = nullptr; // "FPSController"
     platform::SceneObject* bodyParent = nullptr;
     game::Inventory* inv = nullptr;
@@ -45,24 +45,6 @@ struct World {
     game::DirtCounter* dirt = nullptr;
     platform::SceneObject* enemy = nullptr;
 
-    platform::Engine& e() { return *engine; }
-    void Frames(int n) { testing_support::RunFrames(*engine, n, kStep); }
-    void Seconds(float s) { testing_support::RunSeconds(*engine, s, kStep); }
-
-    platform::SceneObject& Obj(std::string_view path) {
-        platform::SceneObject* o = nullptr;
-        for (platform::SceneObject* c : engine->AllObjects()) {
-            if (c->path() == path) {
-                o = c;
-                break;
-            }
-        }
-        if (!o) {
-            ADD_FAILURE() << "no object " << path;
-            throw std::runtime_error(std::string(path));
-        }
-        return *o;
-    }
     game::ActionObject& Action(std::string_view path) {
         return *Obj(path).GetComponent<game::ActionObject>();
     }
@@ -91,7 +73,6 @@ template <class T> T& GetOrAdd(platform::SceneObject& o) {
 inline World LoadWorld(std::string_view scene = "Prison.json") {
     using namespace platform;
     World w;
-    w.engine = testing_support::MakeEngine(UNHOOKED_CONTENT_DIR, 7);
     w.engine->LoadSceneNow((testing_support::Fixtures() / "objects" / std::string(scene)).string());
     Engine& e = *w.engine;
     w.player = e.Find("PlayerRoot/Player/FPSController");

@@ -88,12 +88,8 @@ struct HangWorld {
             {"HangHolder", &holderObject},
             {"Enemy", &enemy},
         };
-        for (SceneObject* o : engine->AllObjects()) {
-            for (auto [path, slot] : wanted) {
-                if (o->path() == path) {
-                    *slot = o;
-                }
-            }
+        for (auto [path, slot] : wanted) {
+            *slot = testing_support::FindPath(*engine, path);
         }
         holder = holderObject->GetComponent<game::HangTrigger>();
         hp = body->GetComponent<game::HangedPlayer>();

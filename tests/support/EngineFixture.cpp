@@ -1,7 +1,10 @@
 #include "tests/support/EngineFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace testing_support {
@@ -13,6 +16,18 @@ platform::SceneObject* FindPath(platform::Engine& e, std::string_view path) {
         }
     }
     return nullptr;
+}
+
+platform::SceneObject& ObjectAt(platform::Engine& e, std::string_view path) {
+    if (platform::SceneObject* o = FindPath(e, path)) {
+        return *o;
+    }
+    ADD_FAILURE() << "no object " << path;
+    throw std::runtime_error("no object " + std::string(path));
+}
+
+bool TestWorld::On(std::string_view path) const {
+    return Obj(path).activeSelf();
 }
 
 bool RunUntil(platform::Engine& e, float seconds, const std::function<bool()>& done, float dt) {

@@ -48,6 +48,26 @@ inline void RunSeconds(platform::Engine& e, float seconds, float dt = kStep) {
 /// The object at `path` of the loaded scene ("Escape/Cell/Spoon"), active
 /// or not; null when there is none.
 platform::SceneObject* FindPath(platform::Engine& e, std::string_view path);
+/// The same, for a test that cannot go on without it: a missing object fails
+/// the test, naming the path, and throws.
+platform::SceneObject& ObjectAt(platform::Engine& e, std::string_view path);
+
+/// The small world the tests stand on: an engine (by default on the real
+/// content with an in-memory store), frames of the world's own length, and
+/// its objects by path, active or not.
+struct TestWorld {
+    std::unique_ptr<platform::Engine> engine;
+    float dt = 0.02f; ///< one frame (seconds)
+
+    explicit TestWorld(std::unique_ptr<platform::Engine> e = MakeEngine(), float frame = 0.02f)
+        : engine(std::move(e)), dt(frame) {}
+    platform::Engine& e() const { return *engine; }
+    void Frames(int n) const { RunFrames(*engine, n, dt); }
+    void Seconds(float s) const { RunSeconds(*engine, s, dt); }
+    platform::SceneObject& Obj(std::string_view path) const { return ObjectAt(*engine, path); }
+    /// The object's own active flag.
+    bool On(std::string_view path) const;
+};
 
 /// Runs frames of `dt` until `done` holds, for at most `seconds` of frame
 /// time; whether it held.

@@ -1,6 +1,8 @@
 #pragma once
-// A player's hands on the interface in tests: find an object by its path,
-// tap an interface element with a finger, press a key for one frame.
+// A player's hands on the interface in tests: tap an interface element with
+// a finger, press a key for one frame.
+
+#include "tests/support/EngineFixture.h"
 
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
@@ -12,19 +14,9 @@
 
 namespace testing_support {
 
-/// The object at `path` (active or not), or null.
-inline platform::SceneObject* ByPath(platform::Engine& e, const std::string& path) {
-    for (platform::SceneObject* o : e.AllObjects()) {
-        if (o->path() == path) {
-            return o;
-        }
-    }
-    return nullptr;
-}
-
 /// A finger press and lift at the centre of an interface element.
 inline void Tap(platform::Engine& e, const std::string& path, float dt = 0.02f) {
-    platform::SceneObject* element = ByPath(e, path);
+    platform::SceneObject* element = FindPath(e, path);
     ASSERT_NE(element, nullptr) << path;
     platform::ScreenRect rect = element->GetComponent<platform::RectTransform>()->screenRect();
     platform::Vec2 at = (rect.min + rect.max) * 0.5f;
