@@ -23,7 +23,7 @@
 
 using namespace platform;
 using level_play::kDt;
-using testing_support::ByPath;
+using testing_support::FindPath;
 using testing_support::Press;
 
 namespace {
@@ -63,7 +63,7 @@ struct Launch {
         e->RunFrame(kDt);
     }
     SceneObject& Obj(const std::string& path) const {
-        SceneObject* o = ByPath(*e, path);
+        SceneObject* o = FindPath(*e, path);
         if (!o) {
             throw std::runtime_error("no object " + path);
         }
@@ -81,7 +81,7 @@ struct Launch {
         testing_support::Tap(*e, "Canvas/Pause/Restart");
         testing_support::RunFrames(*e, 10, kDt);
         for (const char* b : {"AdsController/PanelPause/Continue", "AdsController/PanelAdsNotLoaded/Close"}) {
-            if (SceneObject* o = ByPath(*e, b); o && o->activeInHierarchy()) {
+            if (SceneObject* o = FindPath(*e, b); o && o->activeInHierarchy()) {
                 testing_support::Tap(*e, b);
             }
         }
