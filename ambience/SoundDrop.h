@@ -14,7 +14,7 @@ namespace game {
 class SoundDrop : public platform::Behaviour {
 public:
     platform::Ref<platform::SceneObject> Sound; ///< the impact sound object
-    std::string Tag;                        ///< the object's own tag, taken before the first frame
+    std::string Tag;                            ///< the object's own tag, taken before the first frame
 
     /// Switches the sound object off (a delayed call after its clip).
     void SoundEnd();

@@ -13,7 +13,7 @@ class SoundEnder : public platform::Behaviour {
 public:
     platform::Ref<platform::SceneObject> Sound;  ///< played by SoundOn
     platform::Ref<platform::SceneObject> Sound1; ///< played by Sound1On
-    bool SelfSound = false;                  ///< this object is the sound and switches itself off
+    bool SelfSound = false;                      ///< this object is the sound and switches itself off
 
     /// Switches `Sound` on (a random clip when it carries a randomiser) and
     /// off again after its clip's length.

@@ -12,6 +12,10 @@ set -eu
 cd "$(dirname "$0")/.."
 FORMAT=clang-format-14
 PENDING=scripts/format-pending.txt
+if ! command -v "$FORMAT" >/dev/null 2>&1; then
+    echo "check-format: $FORMAT not found; scripts/install-deps.sh installs it" >&2
+    exit 1
+fi
 if [ "$#" -gt 0 ]; then
     files="$*"
 else
