@@ -46,7 +46,8 @@ void AudioLibrary::LoadRecipes() {
     if (IsContentFile(file_)) {
         std::error_code ec;
         auto stamp = std::filesystem::last_write_time(file_, ec).time_since_epoch().count();
-        cacheKey_ = std::filesystem::absolute(file_).string() + "@" + std::to_string(stamp) + ":";
+        cacheKey_ = std::filesystem::absolute(file_).string() + "@" +
+                    std::to_string(static_cast<long long>(stamp)) + ":";
         for (synth::Recipe& r : LoadSoundSet(file_)) {
             std::string name = r.name;
             recipes_.emplace(std::move(name), std::move(r));

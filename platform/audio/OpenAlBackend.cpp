@@ -2,12 +2,20 @@
 
 #include "platform/system/Log.h"
 
-#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's extensions (HRTF, the EFX reverb) where the library has them;
+// the browser's OpenAL on Web Audio has the core API only, so there sounds
+// play without HRTF and without the stone's reverb.
+#if __has_include(<AL/alext.h>)
+#define UNHOOKED_OPENAL_SOFT 1
+#define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
 #include <AL/efx-presets.h>
 #include <AL/efx.h>
+#else
+#define UNHOOKED_OPENAL_SOFT 0
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +34,7 @@ void ToAl(Vec3 v, ALfloat out[3]) {
     out[2] = -v.z;
 }
 
+#if UNHOOKED_OPENAL_SOFT
 ALCint HrtfRequest(Hrtf mode) {
     switch (mode) {
     case Hrtf::On:
@@ -37,6 +46,7 @@ ALCint HrtfRequest(Hrtf mode) {
     }
     return ALC_DONT_CARE_SOFT;
 }
+#endif
 
 } // namespace
 
@@ -56,6 +66,7 @@ namespace {
 /// a sound comes from stays plain.
 constexpr float kReverbLevel = 0.5f;
 
+#if UNHOOKED_OPENAL_SOFT
 void MakeReverb(ALCdevice* device, ALuint& effect, ALuint& slot) {
     if (alcIsExtensionPresent(device, "ALC_EXT_EFX") != ALC_TRUE) {
         return;
@@ -94,6 +105,22 @@ void MakeReverb(ALCdevice* device, ALuint& effect, ALuint& slot) {
     }
 }
 
+void DeleteReverb(ALuint effect, ALuint slot) {
+    alDeleteAuxiliaryEffectSlots(1, &slot);
+    alDeleteEffects(1, &effect);
+}
+
+/// Where a source's answer goes: the reverb's slot, or none (slot 0).
+void SendToReverb(ALuint source, ALuint slot) {
+    alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot ? slot : AL_EFFECTSLOT_NULL), 0,
+               AL_FILTER_NULL);
+}
+#else
+void MakeReverb(ALCdevice*, ALuint&, ALuint&) {}
+void DeleteReverb(ALuint, ALuint) {}
+void SendToReverb(ALuint, ALuint) {}
+#endif
+
 } // namespace
 
 OpenAlBackend::OpenAlBackend() = default;
@@ -109,11 +136,13 @@ bool OpenAlBackend::Open() {
     if (!d->device) {
         return false;
     }
-    d->hrtfExtension = alcIsExtensionPresent(d->device, "ALC_SOFT_HRTF") == ALC_TRUE;
     std::vector<ALCint> attributes;
+#if UNHOOKED_OPENAL_SOFT
+    d->hrtfExtension = alcIsExtensionPresent(d->device, "ALC_SOFT_HRTF") == ALC_TRUE;
     if (d->hrtfExtension) {
         attributes = {ALC_HRTF_SOFT, HrtfRequest(hrtf_)};
     }
+#endif
     attributes.push_back(0);
     d->context = alcCreateContext(d->device, attributes.data());
     if (!d->context || alcMakeContextCurrent(d->context) != ALC_TRUE) {
@@ -147,8 +176,7 @@ void OpenAlBackend::Close() {
     }
     buffers_.clear();
     if (device_->reverbSlot) {
-        alDeleteAuxiliaryEffectSlots(1, &device_->reverbSlot);
-        alDeleteEffects(1, &device_->reverb);
+        DeleteReverb(device_->reverb, device_->reverbSlot);
     }
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(device_->context);
@@ -157,7 +185,7 @@ void OpenAlBackend::Close() {
 }
 
 std::string OpenAlBackend::name() const {
-    std::string n = "OpenAL Soft";
+    std::string n = UNHOOKED_OPENAL_SOFT ? "OpenAL Soft" : "OpenAL";
     if (device_) {
         if (const ALCchar* device = alcGetString(device_->device, ALC_DEVICE_SPECIFIER); device && n != device) {
             n += std::string(" (") + device + ")";
@@ -168,19 +196,25 @@ std::string OpenAlBackend::name() const {
 
 void OpenAlBackend::SetHrtf(Hrtf mode) {
     hrtf_ = mode;
+#if UNHOOKED_OPENAL_SOFT
     if (device_ && device_->hrtfExtension) {
         ALCint attributes[] = {ALC_HRTF_SOFT, HrtfRequest(mode), 0};
         alcResetDeviceSOFT(device_->device, attributes);
     }
+#endif
 }
 
 bool OpenAlBackend::hrtfActive() const {
     if (!device_ || !device_->hrtfExtension) {
         return false;
     }
+#if UNHOOKED_OPENAL_SOFT
     ALCint on = ALC_FALSE;
     alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &on);
     return on == ALC_TRUE;
+#else
+    return false;
+#endif
 }
 
 unsigned OpenAlBackend::BufferFor(const Voice& v) {
@@ -219,14 +253,14 @@ void OpenAlBackend::Place(unsigned source, const Ear& ear, const Voice& v) {
         alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
         gain *= FarFade(h.distance, s.minDistance, s.maxDistance);
         if (device_->reverbSlot) {
-            alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(device_->reverbSlot), 0, AL_FILTER_NULL);
+            SendToReverb(source, device_->reverbSlot);
         }
     } else {
         // No place: on the listener's head, at full level.
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
         if (device_->reverbSlot) {
-            alSource3i(source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+            SendToReverb(source, 0);
         }
     }
     alSourcefv(source, AL_POSITION, at);

@@ -1,9 +1,8 @@
 #include "platform/input/InputRecorder.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/system/FloatText.h"
 
-#include <array>
-#include <charconv>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
@@ -14,9 +13,7 @@ constexpr float kFlushEvery = 1.0f;
 // The shortest text that reads back as the same float: a replay sums the
 // same mouse motion and frame times bit for bit.
 std::string Number(float v) {
-    std::array<char, 32> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    return ec == std::errc{} ? std::string(buf.data(), end) : std::string("0");
+    return FloatToText(v);
 }
 
 std::string_view ButtonName(MouseButton b) {

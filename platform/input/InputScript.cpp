@@ -1,6 +1,7 @@
 #include "platform/input/InputScript.h"
 
 #include "platform/reflect/FieldCodec.h"
+#include "platform/system/FloatText.h"
 
 #include <array>
 #include <charconv>
@@ -67,9 +68,9 @@ public:
 
     float Number(size_t i) const {
         std::string_view w = words_[i];
-        float v = 0.0f;
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v)) {
+        std::optional<float> parsed = ParseFloat(w);
+        float v = parsed.value_or(0.0f);
+        if (!parsed || !std::isfinite(v)) {
             Fail("\"" + std::string(w) + "\" is not a number");
         }
         // Pixels: a screen is a few thousand wide; sums of huge moves would reach infinity.
@@ -92,9 +93,9 @@ public:
     /// A recorded frame's length: seconds from 0 to 1.
     float FrameTime(size_t i) const {
         std::string_view w = words_[i];
-        float v = 0.0f;
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v) || v < 0.0f || v > 1.0f) {
+        std::optional<float> parsed = ParseFloat(w);
+        float v = parsed.value_or(0.0f);
+        if (!parsed || !std::isfinite(v) || v < 0.0f || v > 1.0f) {
             Fail("\"" + std::string(w) + "\" is not a frame time of 0 to 1 seconds");
         }
         return v;
@@ -149,9 +150,9 @@ public:
         }
         InputScript::Duration d;
         if (unit == "s" || unit == "second" || unit == "seconds") {
-            float v = 0.0f;
-            auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-            if (ec != std::errc{} || end != w.data() + w.size() || !std::isfinite(v) || v < 0.0f) {
+            std::optional<float> parsed = ParseFloat(w);
+            float v = parsed.value_or(0.0f);
+            if (!parsed || !std::isfinite(v) || v < 0.0f) {
                 Fail("\"" + std::string(w) + "\" is not a number of seconds of 0 or more");
             }
             if (v > kMaxSeconds) {

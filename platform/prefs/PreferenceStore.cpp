@@ -1,9 +1,9 @@
 #include "platform/prefs/PreferenceStore.h"
 
+#include "platform/system/FloatText.h"
 #include "platform/system/Log.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -41,12 +41,9 @@ nlohmann::json FloatJson(float f) {
     if (std::isinf(f)) {
         return f > 0 ? "inf" : "-inf";
     }
-    char buf[64];
-    auto printed = std::to_chars(buf, buf + sizeof buf, f);
-    double shortest = 0.0;
-    auto parsed = std::from_chars(buf, printed.ptr, shortest);
-    if (printed.ec == std::errc{} && parsed.ec == std::errc{} && static_cast<float>(shortest) == f) {
-        return shortest;
+    std::optional<double> shortest = ParseDouble(FloatToText(f));
+    if (shortest && static_cast<float>(*shortest) == f) {
+        return *shortest;
     }
     return static_cast<double>(f);
 }
@@ -175,6 +172,7 @@ std::string SyncFolder(const std::filesystem::path& dir) {
 
 /// Renames `from` to `to` unless `to` exists. Returns 0, or the errno.
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#if defined(__linux__)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
@@ -182,6 +180,7 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     if (err != EINVAL && err != ENOSYS) {
         return err;
     }
+#endif
     // The filesystem cannot refuse to replace: check first.
     std::error_code ec;
     if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found) {

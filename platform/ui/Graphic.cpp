@@ -2,10 +2,10 @@
 
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/Engine.h"
+#include "platform/system/FloatText.h"
 #include "platform/ui/InterfaceSystem.h"
 #include "platform/ui/RectTransform.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace platform {
@@ -44,12 +44,9 @@ std::string FormatNumber(float value) {
     if (std::isinf(value)) {
         return value > 0 ? "Infinity" : "-Infinity";
     }
-    char buf[64];
     float mag = std::fabs(value);
     bool plain = mag == 0.0f || (mag >= 1e-5f && mag < 1e15f);
-    auto res = std::to_chars(buf, buf + sizeof buf, value,
-                             plain ? std::chars_format::fixed : std::chars_format::scientific);
-    std::string s(buf, res.ptr);
+    std::string s = FloatToText(value, plain ? FloatStyle::Fixed : FloatStyle::Scientific);
     if (!plain) {
         // "1e+20" -> "1E+20", "1e-07" -> "1E-07": an upper-case E and at
         // least two exponent digits.
