@@ -40,6 +40,9 @@ constexpr std::array<const char*, 15> kCheckpointKeys = {
 // The player's pace when the bot plans a way out of the enemy's sight (he
 // runs the long ways, faster than this).
 constexpr float kPace = 2.0f;
+// His pace across the open hall, running all the way while the enemy looks
+// elsewhere (he runs at 6; turns and doors slow him).
+constexpr float kRunPace = 4.0f;
 
 // A target that has not once been usable in this long never will be.
 constexpr double kNeverUsable = 10.0;
@@ -676,14 +679,14 @@ bool Autoplay::Seen(Vec2 at, float from, float to) {
 
 // Whether the way planned last, from `here`, stays out of the enemy's view
 // when the player sets out `depart` seconds from now.
-bool Autoplay::WayClearAt(Vec2 here, float depart) {
+bool Autoplay::WayClearAt(Vec2 here, float depart, float pace) {
     float walked = 0.0f;
     Vec2 from = here;
     for (Vec2 c : plannedPath_) {
         float len = glm::length(c - from);
         for (float s = 0.5f; s < len + 0.5f; s += 0.5f) {
             float at = std::min(s, len);
-            float t = depart + (walked + at) / kPace;
+            float t = depart + (walked + at) / pace;
             if (Seen(from + (c - from) * (at / std::max(len, 1e-4f)), t - 0.3f, t + 0.7f)) {
                 return false;
             }
@@ -767,7 +770,18 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
     }
     Vec2 here = Flat(p->transform().position());
     bool safe = true;
-    if (EvidenceInComingView()) {
+    if (inTheOpen_) {
+        // Out in the open hall no way back to a hideout is ever sure: only
+        // the run there and the work must fall in a gap of the round, and
+        // at work only the next moment.
+        if (glm::length(goal - here) < within + 0.3f) {
+            safe = !Seen(here, 0.0f, 0.5f);
+        } else {
+            NextWaypoint(here, goal);
+            float arrive = PlannedLength(here) / kRunPace;
+            safe = WayClearAt(here, 0.0f, kRunPace) && !Seen(goal, arrive - 0.3f, arrive + workTime_ + 0.5f);
+        }
+    } else if (EvidenceInComingView()) {
         // Only the next moment must stay out of its view: the dirt goes first.
         safe = !Seen(here, 0.0f, 0.5f) && !Seen(goal, 0.0f, 0.5f);
     } else if (glm::length(goal - here) < within + 0.3f) {
@@ -1294,6 +1308,9 @@ void Autoplay::Play() {
         return;
     }
     const RouteStep& s = route_.steps[step_];
+    // A tool fetched again after a restart is fetched the way the step it
+    // is needed for is played.
+    inTheOpen_ = route_.steps[replaying_ ? std::min(resumeAt_, route_.steps.size() - 1) : step_].open;
     // The enemy close by: wait in a hideout until it has gone (a failure
     // run too, on its way to giving the enemy its cause).
     careful_ = true;

@@ -127,7 +127,7 @@ private:
     float WaySlack(platform::Vec2 here);
     bool Seen(platform::Vec2 at, float from, float to);
     float PlannedLength(platform::Vec2 from) const;
-    bool WayClearAt(platform::Vec2 here, float depart);
+    bool WayClearAt(platform::Vec2 here, float depart, float pace = 2.0f);
     bool EscapeFrom(platform::Vec2 from, float after);
     bool EvidenceInComingView();
 
@@ -208,6 +208,7 @@ private:
     platform::Vec2 planNext_{0.0f};
     std::uint64_t planSerial_ = 0;
     bool careful_ = false; // walks keep out of the enemy's view
+    bool inTheOpen_ = false; // the step is done in the open hall (RouteStep::open)
     bool sidestepLeft_ = false;
     double tapCooldown_ = 0.0;
     double caughtAt_ = 0.0;

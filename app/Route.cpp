@@ -145,6 +145,11 @@ public:
                     Fail(where, "\"hide\" must be true or false");
                 }
                 s.hide = value.get<bool>();
+            } else if (key == "open") {
+                if (!value.is_boolean()) {
+                    Fail(where, "\"open\" must be true or false");
+                }
+                s.open = value.get<bool>();
             } else if (key == "timeout") {
                 s.timeout = Number(value, where, "timeout");
                 if (s.timeout <= 0.0f) {

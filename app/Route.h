@@ -64,6 +64,11 @@ struct RouteStep {
     /// In a failure run's own steps: false when the step is done in the
     /// enemy's face (it runs, and neither hides nor waits for it to look away).
     bool hide = true;
+    /// The step is done out in the open hall, which the enemy's round sees
+    /// nearly all of: no hideout is ever sure to be reached again in time,
+    /// so the bot sets out when the run there (at a run's pace) and the
+    /// work fall in a gap of the round, without asking for a way back.
+    bool open = false;
 };
 
 /// A failure run: play the route up to a step, then the run's own steps,

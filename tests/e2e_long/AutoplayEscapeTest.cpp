@@ -85,7 +85,7 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
 struct Restart {
     const char* at;     // the last checkpoint the data folder holds
     std::size_t reach;  // how many of the later checkpoints the bot records today
-    bool escapes;       // whether it reaches the win screen today
+    bool escapes;       // whether it reaches the win screen today, never caught on the way
 };
 
 class AutoplayRestart : public testing::TestWithParam<Restart> {};
@@ -106,20 +106,27 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
     WriteProgress(data.path(), stored);
     GameRun r = Autoplay(data.path());
     CheckEscape(r, inRoute, c.reach, c.escapes);
+    if (c.escapes) {
+        EXPECT_TRUE(r.report["autoplay"]["catches"].empty()) << r.report["autoplay"].dump(2);
+    }
 }
 
 // What each restart reaches in today's level: the bot keeps out of the
 // enemy's sight, and gives up hidden where the round leaves it no gap (the
 // mug on the hall's table, by the enemy's way along the hall's north wall).
+// From the first key on it runs across the open hall in the gaps of the
+// round: the metal door, the pickaxe, the wall in front of the safe, the
+// code, the second key, back to the cell with the bolts and out into the
+// yard, to the win screen.
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
                          testing::Values(Restart{"hookFree", 8, false}, Restart{"coverBody", 7, false},
                                          Restart{"diggedWall", 6, false}, Restart{"getWoodFile", 5, false},
                                          Restart{"screwDriver", 4, false}, Restart{"sawedDoor", 3, false},
                                          Restart{"getShovel", 2, false}, Restart{"screwCage", 1, false},
-                                         Restart{"digedFloor", 0, false}, Restart{"getKey1", 0, false},
-                                         Restart{"doorOpened", 0, false}, Restart{"pickAxe", 0, false},
-                                         Restart{"digedSafe", 0, false}, Restart{"getKey2", 0, false},
-                                         Restart{"boltDroped", 0, false}),
+                                         Restart{"digedFloor", 0, false}, Restart{"getKey1", 5, true},
+                                         Restart{"doorOpened", 4, true}, Restart{"pickAxe", 3, true},
+                                         Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
+                                         Restart{"boltDroped", 0, true}),
                          [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
 } // namespace
