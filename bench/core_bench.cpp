@@ -2,7 +2,8 @@
 // 200 have a frame hook and 50 run routines, finding an object by tag, and
 // one frame of the sandbox level with the player walking and the enemy on
 // its round (the physics steps, the player's ground probe, the enemy's
-// headroom check), and unloading scenes of 10,000 and 50,000 root objects.
+// headroom check), and unloading scenes of 10,000 and 50,000 root objects,
+// without and with a routine and a delayed call running on each.
 
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -37,7 +38,8 @@ public:
             co_await platform::WaitSeconds(0.05f);
         }
     }
-    static void Reflect(platform::TypeBuilder<Waiter>&) {}
+    void Wake() { ++wakes; }
+    static void Reflect(platform::TypeBuilder<Waiter>& t) { t.Operation("Wake", &Waiter::Wake); }
 };
 UNHOOKED_REGISTER(Waiter);
 
@@ -147,3 +149,29 @@ void BM_UnloadRoots(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_UnloadRoots)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The same, each root waiting in a routine and on a delayed call: stopping a
+/// destroyed behaviour's routines costs what it had running, not a look
+/// through every routine of the scene.
+void BM_UnloadRootsWithRoutines(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::filesystem::path empty = std::filesystem::temp_directory_path() / "unhooked_bench_empty_scene.json";
+    std::ofstream(empty) << R"({"name": "Empty", "objects": []})";
+    platform::Log::SetPrintLevel(platform::LogLevel::Error);
+    auto engine = std::make_unique<platform::Engine>(platform::EngineOptions{});
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) {
+            platform::SceneObject& o = engine->CreateObject("Root" + std::to_string(i));
+            auto& w = o.AddComponent<Waiter>();
+            w.StartRoutine(w.Loop());
+            w.Invoke("Wake", 60.0f);
+            engine->CreateObject("Child", &o.transform()).AddComponent<Idle>();
+        }
+        engine->RunFrame(1.0f / 60.0f);
+        state.ResumeTiming();
+        engine->LoadSceneNow(empty.string());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_UnloadRootsWithRoutines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -9,7 +9,15 @@
 namespace platform {
 namespace {
 constexpr double kTimeSlack = 1e-6; // accumulated frame times are not exact
+
+/// Takes an item off an owner's list in constant time: the last one takes its place.
+template <class T> void Unlist(std::vector<T*>& list, T& item) {
+    std::size_t i = item.ownerSlot;
+    list[i] = list.back();
+    list[i]->ownerSlot = i;
+    list.pop_back();
 }
+} // namespace
 
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
@@ -17,28 +25,30 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     if (!routine.valid()) {
         return {};
     }
-    Entry e;
+    auto entry = std::make_unique<Entry>();
+    Entry& e = *entry;
     e.id = nextId_++;
     e.owner = &owner;
     e.handle = routine.Release();
-    entries_.push_back(e);
+    std::vector<Entry*>& mine = owned_[&owner].routines;
+    e.ownerSlot = mine.size();
+    mine.push_back(&e);
+    running_[e.id] = &e;
+    entries_.push_back(std::move(entry));
     std::uint64_t id = e.id;
-    Resume(entries_.size() - 1);
+    Resume(e);
     return RoutineHandle(id);
 }
 
-void RoutineScheduler::Resume(std::size_t index) {
+void RoutineScheduler::Resume(Entry& e) {
+    // Entries are kept by pointer and only compacted at depth 0, so `e`
+    // outlives whatever the routine starts or stops while it runs.
     ++depth_;
-    {
-        Entry& e = entries_[index];
-        e.running = true;
-        Routine::Handle h = e.handle;
-        h.promise().wait = {};
-        h.resume(); // may start or stop routines: entries_ may grow
-    }
-    Entry& e = entries_[index];
-    e.running = false;
+    e.running = true;
     Routine::Handle h = e.handle;
+    h.promise().wait = {};
+    h.resume();
+    e.running = false;
     if (h.promise().error) {
         try {
             std::rethrow_exception(h.promise().error);
@@ -47,10 +57,10 @@ void RoutineScheduler::Resume(std::size_t index) {
         } catch (...) {
             Log::Error("routine of " + e.owner->name() + " failed");
         }
-        e.stopped = true;
+        Ended(e);
     }
     if (h.done() || e.stopped) {
-        e.stopped = true;
+        Ended(e);
     } else {
         Suspended(e);
     }
@@ -64,7 +74,9 @@ void RoutineScheduler::Suspended(Entry& e) {
     switch (w.kind) {
     case RoutineWait::Kind::Seconds: e.resumeAt = time_.time + w.seconds; break;
     case RoutineWait::Kind::Realtime: e.resumeAt = time_.unscaledTime + w.seconds; break;
-    case RoutineWait::Kind::Frames: e.resumeFrame = time_.frameCount + static_cast<std::uint64_t>(std::max(1, w.frames)); break;
+    case RoutineWait::Kind::Frames:
+        e.resumeFrame = time_.frameCount + static_cast<std::uint64_t>(std::max(1, w.frames));
+        break;
     case RoutineWait::Kind::Routine: e.waitFor = w.routine; break;
     case RoutineWait::Kind::None:
         // A bare co_await of something else: treat as one frame.
@@ -88,81 +100,107 @@ bool RoutineScheduler::Due(const Entry& e) const {
     return true;
 }
 
+void RoutineScheduler::Ended(Entry& e) {
+    if (e.stopped) {
+        return;
+    }
+    e.stopped = true;
+    ++ended_;
+    running_.erase(e.id);
+    auto it = owned_.find(e.owner);
+    Unlist(it->second.routines, e);
+    if (it->second.routines.empty() && it->second.calls.empty()) {
+        owned_.erase(it);
+    }
+    if (depth_ == 0 && !e.running && e.handle) {
+        e.handle.destroy();
+        e.handle = {};
+    }
+}
+
+void RoutineScheduler::Cancelled(Call& c) {
+    if (c.cancelled) {
+        return;
+    }
+    c.cancelled = true;
+    auto it = owned_.find(c.owner);
+    Unlist(it->second.calls, c);
+    if (it->second.routines.empty() && it->second.calls.empty()) {
+        owned_.erase(it);
+    }
+}
+
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!handle) {
         return;
     }
-    for (Entry& e : entries_) {
-        if (e.id == handle.id()) {
-            e.stopped = true;
-        }
+    if (auto it = running_.find(handle.id()); it != running_.end()) {
+        Ended(*it->second);
     }
     Compact();
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
-    for (Entry& e : entries_) {
-        if (e.owner == &owner) {
-            e.stopped = true;
-        }
+    // Ended takes each off the list (and the list off the map with the last).
+    for (auto it = owned_.find(&owner); it != owned_.end() && !it->second.routines.empty();
+         it = owned_.find(&owner)) {
+        Ended(*it->second.routines.back());
     }
     Compact();
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    if (!handle) {
-        return false;
-    }
-    for (const Entry& e : entries_) {
-        if (e.id == handle.id()) {
-            return !e.stopped;
-        }
-    }
-    return false;
+    return handle && running_.contains(handle.id());
 }
 
 int RoutineScheduler::CountRunning(const Component& owner) const {
-    int n = 0;
-    for (const Entry& e : entries_) {
-        n += (e.owner == &owner && !e.stopped) ? 1 : 0;
-    }
-    return n;
+    auto it = owned_.find(&owner);
+    return it == owned_.end() ? 0 : static_cast<int>(it->second.routines.size());
 }
 
 void RoutineScheduler::Invoke(Component& owner, std::string_view op, float delay, float rate, bool repeating) {
-    Call c;
-    c.owner = &owner;
-    c.op = std::string(op);
-    c.at = time_.time + std::max(0.0f, delay);
-    c.rate = rate;
-    c.repeating = repeating;
-    c.madeFrame = time_.frameCount;
-    calls_.push_back(std::move(c));
+    auto call = std::make_unique<Call>();
+    call->owner = &owner;
+    call->op = std::string(op);
+    call->at = time_.time + std::max(0.0f, delay);
+    call->rate = rate;
+    call->repeating = repeating;
+    call->madeFrame = time_.frameCount;
+    std::vector<Call*>& mine = owned_[&owner].calls;
+    call->ownerSlot = mine.size();
+    mine.push_back(call.get());
+    calls_.push_back(std::move(call));
 }
 
 void RoutineScheduler::CancelInvoke(const Component& owner) {
-    for (Call& c : calls_) {
-        if (c.owner == &owner) {
-            c.cancelled = true;
-        }
+    for (auto it = owned_.find(&owner); it != owned_.end() && !it->second.calls.empty(); it = owned_.find(&owner)) {
+        Cancelled(*it->second.calls.back());
     }
 }
 
 void RoutineScheduler::CancelInvoke(const Component& owner, std::string_view op) {
-    for (Call& c : calls_) {
-        if (c.owner == &owner && c.op == op) {
-            c.cancelled = true;
+    auto it = owned_.find(&owner);
+    if (it == owned_.end()) {
+        return;
+    }
+    std::vector<Call*> matching;
+    for (Call* c : it->second.calls) {
+        if (c->op == op) {
+            matching.push_back(c);
         }
+    }
+    for (Call* c : matching) {
+        Cancelled(*c);
     }
 }
 
 bool RoutineScheduler::IsInvoking(const Component& owner, std::string_view op) const {
-    for (const Call& c : calls_) {
-        if (c.owner == &owner && !c.cancelled && (op.empty() || c.op == op)) {
-            return true;
-        }
+    auto it = owned_.find(&owner);
+    if (it == owned_.end()) {
+        return false;
     }
-    return false;
+    return std::any_of(it->second.calls.begin(), it->second.calls.end(),
+                       [op](const Call* c) { return op.empty() || c->op == op; });
 }
 
 void RoutineScheduler::Step() {
@@ -171,14 +209,14 @@ void RoutineScheduler::Step() {
     // at once and is not resumed again in this step.
     std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
-        if (Due(entries_[i])) {
-            Resume(i);
+        if (Due(*entries_[i])) {
+            Resume(*entries_[i]);
         }
     }
     // Delayed calls; calls made by these calls wait for a later frame.
     std::size_t callCount = calls_.size();
     for (std::size_t i = 0; i < callCount && i < calls_.size(); ++i) {
-        Call& c = calls_[i];
+        Call& c = *calls_[i];
         if (c.cancelled || time_.frameCount <= c.madeFrame || time_.time + kTimeSlack < c.at) {
             continue;
         }
@@ -190,52 +228,58 @@ void RoutineScheduler::Step() {
                 c.at = time_.time + std::max(c.rate, 1e-4f);
             }
         } else {
-            c.cancelled = true;
+            Cancelled(c);
         }
-        CallOperation(*owner, op); // may push to calls_: don't hold c
+        CallOperation(*owner, op);
     }
     --depth_;
-    Compact();
-    std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+    Compact(true);
+    if (depth_ == 0) {
+        std::erase_if(calls_, [](const auto& c) { return c->cancelled; });
+    }
 }
 
 void RoutineScheduler::OwnerGone(const Component& owner) {
     StopAll(owner);
     CancelInvoke(owner);
-    if (depth_ == 0) {
-        std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
-    }
 }
 
-void RoutineScheduler::Compact() {
-    if (depth_ > 0) {
-        return; // entries are referenced by index further up the stack
+void RoutineScheduler::Compact(bool always) {
+    // Entries are referenced further up the stack while a step or a start
+    // runs. Outside the frame's step (which looks at every entry anyway) a
+    // sweep is paid for only once as many have stopped as are left, so that
+    // stopping one behaviour's routines costs what it had.
+    if (depth_ > 0 || ended_ == 0 || (!always && ended_ * 2 < entries_.size())) {
+        return;
     }
-    for (Entry& e : entries_) {
-        if (e.stopped && !e.running && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
+    for (auto& e : entries_) {
+        if (e->stopped && !e->running && e->handle) {
+            e->handle.destroy();
+            e->handle = {};
         }
     }
-    std::erase_if(entries_, [](const Entry& e) { return e.stopped && !e.running; });
+    std::erase_if(entries_, [](const auto& e) { return e->stopped && !e->running; });
+    ended_ = 0;
 }
 
 void RoutineScheduler::Clear() {
-    for (Entry& e : entries_) {
-        if (e.handle && !e.running) {
-            e.handle.destroy();
-            e.handle = {};
+    for (auto& e : entries_) {
+        if (e->handle && !e->running) {
+            e->handle.destroy();
+            e->handle = {};
         }
-        e.stopped = true;
+        e->stopped = true;
     }
+    for (auto& c : calls_) {
+        c->cancelled = true;
+    }
+    running_.clear();
+    owned_.clear();
+    ended_ = entries_.size();
     if (depth_ == 0) {
         entries_.clear();
-    }
-    for (Call& c : calls_) {
-        c.cancelled = true;
-    }
-    if (depth_ == 0) {
         calls_.clear();
+        ended_ = 0;
     }
 }
 

@@ -10,8 +10,10 @@
 #include "platform/time/Time.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -58,6 +60,7 @@ private:
         RoutineWait::Kind kind = RoutineWait::Kind::None;
         bool running = false; // inside a resume
         bool stopped = false;
+        std::size_t ownerSlot = 0; // in its owner's list, while it runs
     };
     struct Call {
         Component* owner = nullptr;
@@ -67,18 +70,35 @@ private:
         bool repeating = false;
         std::uint64_t madeFrame = 0;
         bool cancelled = false;
+        std::size_t ownerSlot = 0; // in its owner's list, while pending
+    };
+    /// What one component has running, so that stopping a behaviour (its
+    /// deactivation, its destruction) costs what it had, not a look through
+    /// every routine and call of the scene.
+    struct Owned {
+        std::vector<Entry*> routines;
+        std::vector<Call*> calls;
     };
 
-    void Resume(std::size_t index);
+    void Resume(Entry& e);
     void Suspended(Entry& e);
     bool Due(const Entry& e) const;
-    void Compact();
+    /// A routine stopped or done: off its owner's list, its coroutine freed
+    /// as soon as no resume is under way.
+    void Ended(Entry& e);
+    /// A call cancelled or made (once): off its owner's list.
+    void Cancelled(Call& c);
+    void Compact(bool always = false);
 
     const Time& time_;
-    std::vector<Entry> entries_;
-    std::vector<Call> calls_;
+    // In start order; stopped ones stay until the next compaction.
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<Call>> calls_;
+    std::unordered_map<std::uint64_t, Entry*> running_; // by id, until stopped
+    std::unordered_map<const Component*, Owned> owned_;
+    std::size_t ended_ = 0; // stopped entries not yet compacted away
     std::uint64_t nextId_ = 1;
-    int depth_ = 0; // nesting of Step / Start, to compact only when safe
+    int depth_ = 0; // nesting of Step / Start, to free and compact only when safe
 };
 
 } // namespace platform

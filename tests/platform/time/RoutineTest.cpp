@@ -33,6 +33,12 @@ public:
             co_await NextFrame();
         }
     }
+    Routine Count(int& n) {
+        for (;;) {
+            ++n;
+            co_await NextFrame();
+        }
+    }
     void Tick() { ++calls; }
     void Once() { log.push_back("once"); }
     static void Reflect(TypeBuilder<Stepper>& t) {
@@ -171,6 +177,53 @@ TEST_F(RoutineTest, DelayedCallsOnceRepeatingAndCancelled) {
     s->InvokeRepeating("Tick", 0.1f, 0.1f);
     engine->Destroy(*obj);
     testing_support::RunFrames(*engine, 5, 0.1f); // nothing left to call: no crash
+}
+
+// Each behaviour's routines and calls are stopped on their own: stopping one
+// routine, one operation's calls or a whole neighbour leaves the rest going.
+TEST_F(RoutineTest, StoppingSomeLeavesTheOthersRunning) {
+    int n[3] = {};
+    RoutineHandle h[3];
+    for (int i = 0; i < 3; ++i) {
+        h[i] = s->StartRoutine(s->Count(n[i]));
+    }
+    SceneObject& otherObj = engine->CreateObject("Other");
+    auto& other = otherObj.AddComponent<Stepper>();
+    other.StartRoutine(other.Forever());
+    other.InvokeRepeating("Tick", 0.1f, 0.1f);
+    s->Invoke("Once", 0.35f);
+    s->InvokeRepeating("Tick", 0.1f, 0.1f);
+    auto advances = [&](std::vector<int> which) {
+        int before[3] = {n[0], n[1], n[2]};
+        int calls = s->calls;
+        testing_support::RunFrames(*engine, 1, 0.1f);
+        for (int i = 0; i < 3; ++i) {
+            bool expected = std::find(which.begin(), which.end(), i) != which.end();
+            EXPECT_EQ(n[i] > before[i], expected) << "routine " << i;
+        }
+        EXPECT_GT(s->calls, calls) << "the repeating call goes on";
+    };
+    advances({0, 1, 2});
+    s->StopRoutine(h[0]); // the first of the list: the last takes its place
+    advances({1, 2});
+    s->StopRoutine(h[2]);
+    advances({1});
+    EXPECT_EQ(engine->routines().CountRunning(*s), 1);
+    EXPECT_TRUE(engine->routines().IsRunning(h[1]));
+    EXPECT_FALSE(engine->routines().IsRunning(h[2]));
+
+    s->CancelInvoke("Once");
+    EXPECT_FALSE(s->IsInvoking("Once"));
+    EXPECT_TRUE(s->IsInvoking("Tick"));
+    engine->Destroy(otherObj);
+    advances({1});
+    advances({1});
+    EXPECT_TRUE(s->log.empty()) << "the cancelled call was made";
+
+    s->StopAllRoutines();
+    advances({});
+    EXPECT_EQ(engine->routines().CountRunning(*s), 0);
+    EXPECT_TRUE(s->IsInvoking("Tick")) << "stopping routines leaves delayed calls";
 }
 
 } // namespace
