@@ -374,6 +374,41 @@ std::string Autoplay::ReadCode(SceneObject& note) {
 
 // --- What the player does. -----------------------------------------------------
 
+// Walks up to the code scratched on the wall, a step in front of it on the
+// side of `from` (where the keypad is), and looks at it; true once the eyes
+// rest on it with nothing in between, when it can be read.
+bool Autoplay::LookAtNote(SceneObject& note, std::optional<Vec2> from) {
+    SceneObject* p = Player();
+    SceneObject* eyes = Eyes();
+    if (!p || !eyes) {
+        return false;
+    }
+    // The middle of its figures.
+    Vec3 centre(0.0f);
+    int figures = 0;
+    for (int i = 0; i < note.transform().childCount(); ++i) {
+        centre += note.transform().child(i).position();
+        ++figures;
+    }
+    centre = figures > 0 ? centre / static_cast<float>(figures) : note.transform().position();
+    Vec2 toward = (from ? *from : Flat(p->transform().position())) - Flat(centre);
+    toward = glm::length(toward) > 1e-3f ? toward / glm::length(toward) : Vec2(1.0f, 0.0f);
+    Vec2 spot = Flat(centre) + toward * 1.1f;
+    why_ = "cannot get to " + Describe(spot) + " to read " + note.path();
+    if (!WalkTo(spot, 0.3f) || !Aim(centre, 2.0f)) {
+        return false;
+    }
+    Vec3 from3 = eyes->transform().position();
+    Vec3 ray = centre - from3;
+    float len = glm::length(ray);
+    auto hit = e_->Require<platform::PhysicsWorld>().Raycast(from3, ray, len);
+    if (hit && hit->distance < len - 0.15f && !Within(hit->object, note)) {
+        why_ = "something stands between the eyes and " + note.path() + " (" + hit->object->path() + ")";
+        return false;
+    }
+    return true;
+}
+
 bool Autoplay::Aim(Vec3 at, float toleranceDeg) {
     SceneObject* eyes = Eyes();
     if (!eyes) {
@@ -1411,10 +1446,16 @@ bool Autoplay::Step(const RouteStep& s) {
         if (s.until.pieces > 0 && static_cast<int>(Pieces(s.pieces).size()) >= s.until.pieces) {
             return true;
         }
+        if (s.until.patrolling && std::any_of(route_.patrol.begin(), route_.patrol.end(), [&](const std::string& w) {
+                SceneObject* o = Object(w);
+                return o && o->activeInHierarchy();
+            })) {
+            return true;
+        }
         return s.until.blows > 0 && blows_ >= s.until.blows;
     };
     bool hasUntil = !s.until.active.empty() || !s.until.gone.empty() || !s.until.usable.empty() ||
-                    s.until.blows > 0 || s.until.pieces > 0;
+                    s.until.blows > 0 || s.until.pieces > 0 || s.until.patrolling;
     if (hasUntil && until()) {
         return true;
     }
@@ -1607,6 +1648,9 @@ bool Autoplay::Step(const RouteStep& s) {
             return missing(s.targets[1]);
         }
         if (code_.empty()) {
+            if (!LookAtNote(*note, s.stand)) {
+                return false;
+            }
             code_ = ReadCode(*note);
             if (code_.empty()) {
                 why_ = "no code on " + note->path();

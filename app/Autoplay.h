@@ -145,6 +145,7 @@ private:
     /// Walks next to a target and looks at it; true when the look ray rests on it.
     bool Approach(platform::SceneObject& target, std::optional<platform::Vec2> stand,
                   platform::Vec3 aimOffset);
+    bool LookAtNote(platform::SceneObject& note, std::optional<platform::Vec2> from);
     bool PressButton(const std::string& path);
     void Flush();
 

@@ -71,8 +71,13 @@ bool Autoplay::Wait(const RouteStep& s) {
         return false;
     }
     SceneObject* enemy = e_->FindWithTag("Enemy");
-    if (!enemy || !s.until.enemyPassed) {
+    if (!enemy) {
         return true;
+    }
+    if (!s.until.enemyPassed) {
+        // Waits for the enemy to go back to its round (the step's until).
+        why_ = "waiting for the enemy to go back to its round";
+        return false;
     }
     float d = glm::length(Vec2(enemy->transform().position().x, enemy->transform().position().z) -
                           *s.until.enemyPassed);

@@ -173,6 +173,11 @@ public:
                         s.until.usable = String(uvalue, where, "until.usable");
                     } else if (ukey == "blows") {
                         s.until.blows = static_cast<int>(Number(uvalue, where, "until.blows"));
+                    } else if (ukey == "patrolling") {
+                        if (!uvalue.is_boolean()) {
+                            Fail(where, "\"until.patrolling\" must be true or false");
+                        }
+                        s.until.patrolling = uvalue.get<bool>();
                     } else if (ukey == "enemyPassed") {
                         s.until.enemyPassed = Point(uvalue, where, "until.enemyPassed");
                     } else if (ukey == "pieces") {
@@ -188,8 +193,8 @@ public:
                 Fail(where, "unknown field \"" + key + "\"");
             }
         }
-        if (s.kind == StepKind::Wait && !s.until.enemyPassed) {
-            Fail(where, "\"wait\" needs \"until.enemyPassed\": what it waits for");
+        if (s.kind == StepKind::Wait && !s.until.enemyPassed && !s.until.patrolling) {
+            Fail(where, "\"wait\" needs \"until.enemyPassed\" or \"until.patrolling\": what it waits for");
         }
         if (static_cast<int>(s.targets.size()) < found->targets) {
             Fail(where, "\"" + kind + "\" needs " + std::to_string(found->targets) + " target" +

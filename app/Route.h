@@ -37,6 +37,9 @@ struct StepUntil {
     int pieces = 0;       ///< this many of the step's pieces lie about
     /// The enemy has come by this point (x, z) and walked on (a wait only).
     std::optional<platform::Vec2> enemyPassed;
+    /// The enemy walks its round again, heading for one of its waypoints
+    /// (it has done looking round where the pickaxe's blows called it).
+    bool patrolling = false;
 };
 
 struct RouteStep {
