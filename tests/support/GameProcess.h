@@ -13,9 +13,9 @@ struct GameResult {
     std::string out; ///< standard output and error together
 };
 
-/// Runs the game with arguments that the tests write themselves.
-inline GameResult RunGame(const std::string& args) {
-    std::string cmd = std::string(UNHOOKED_BINARY) + " " + args + " 2>&1";
+/// Runs a command line that the tests write themselves.
+inline GameResult RunCommand(const std::string& command) {
+    std::string cmd = command + " 2>&1";
     GameResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -29,6 +29,11 @@ inline GameResult RunGame(const std::string& args) {
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+/// Runs the game with arguments that the tests write themselves.
+inline GameResult RunGame(const std::string& args) {
+    return RunCommand(std::string(UNHOOKED_BINARY) + " " + args);
 }
 
 } // namespace testing_support
