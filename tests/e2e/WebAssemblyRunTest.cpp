@@ -49,10 +49,29 @@ void ExpectSameReport(const nlohmann::json& web, const nlohmann::json& desktop, 
     }
 }
 
+// A source or content file changed since the browser build was made, or "".
+std::string NewerSource(std::filesystem::file_time_type built) {
+    const std::filesystem::path root =
+        std::filesystem::path(UNHOOKED_WEB_NODE_BUILD).parent_path().parent_path().parent_path();
+    for (const char* folder :
+         {"platform", "flow", "player", "interaction", "enemy", "ambience", "ads", "app", "content"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            if (entry.is_regular_file() && entry.last_write_time() > built) {
+                return entry.path().string();
+            }
+        }
+    }
+    return {};
+}
+
 TEST(WebAssemblyRun, EscapeBotsFirstSecondsReportAsOnTheDesktop) {
     const std::filesystem::path build = UNHOOKED_WEB_NODE_BUILD;
     if (!std::filesystem::exists(build)) {
         GTEST_SKIP() << "no browser build at " << build << " (scripts/web.sh builds it)";
+    }
+    if (std::string newer = NewerSource(std::filesystem::last_write_time(build)); !newer.empty()) {
+        GTEST_SKIP() << "the browser build is older than " << newer
+                     << ": it would play another game (cmake --build --preset web)";
     }
     if (testing_support::RunCommand("node --version").code != 0) {
         GTEST_SKIP() << "node is not installed";
