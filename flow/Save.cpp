@@ -182,7 +182,8 @@ void RestoreDigedFloor(Rebuild& r) {
     ShowAfter(r.save, r.save.FloorHole, "FloorHole", true);
 }
 
-// The first key lay under the mug.
+// The mug is gone, and the first key lies again just inside the storeroom's
+// door, where the enemy throws it out when the mug breaks in front of it.
 void RestoreGetKey1(Rebuild& r) {
     Switch(r.save, r.save.Mug, false, "Mug");
     Switch(r.save, r.save.Key1, true, "Key1");

@@ -238,8 +238,7 @@ TEST(EscapeChain, EveryCheckpointFromTheHookToTheBoltsInItsTurn) {
     g.HideAll("DigDirt(Clone)", {3.5f, 6.5f}, "Escape/Hall/DirtHide", {5.9f, 3.8f});
 
     // The mug thrown: the enemy comes to look, and in his anger drops a key.
-    g.StandAndLook(3.0f, 8.4f, "Escape/Hall/Mug");
-    g.Tap(Key::E);
+    g.TakeTheMugToTheStoreDoor();
     ASSERT_TRUE(g.ray().Grabed) << "the mug was not picked up";
     g.Tap(Key::G);
     ASSERT_TRUE(g.RunUntil(60.0f, [&] { return !g.Lying("Key(Clone)").empty(); }))

@@ -161,11 +161,10 @@ TEST(GameSceneCaptions, TheStormTheMugAndTheToolsAreNamedAsThePlayerMeetsThem) {
     };
     const Case cases[] = {
         {"the thunder rolls (every 3 to 20 s)", [](Level&) {}, "Thunder"},
-        {"a mug thrown in the hall",
+        {"a mug thrown into the hall",
          [](Level& g) {
              g.Obj("Enemy").SetActive(false);
-             g.StandAndLook(3.0f, 8.4f, "Escape/Hall/Mug");
-             g.Tap(Key::E);
+             g.TakeTheMugToTheStoreDoor();
              g.Tap(Key::G);
          },
          "A mug shatters"},

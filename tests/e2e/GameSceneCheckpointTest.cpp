@@ -84,7 +84,7 @@ const std::vector<Checkpoint>& Checkpoints() {
           {"Escape/Hall/BoxBolts/Bolt0", true, false},
           {"Escape/Hall/BoxBolts/Bolt3", true, false}}},
         {"screwCage", {{"Escape/Hall/WallCage", true, false}}},
-        {"getKey1", {{"Escape/Hall/Mug", true, false}, {"Escape/Hall/Key1", false, true}}},
+        {"getKey1", {{"Escape/Store/Mug", true, false}, {"Escape/Store/Key1", false, true}}},
         {"doorOpened", {{"Escape/Hall/MetalDoorLock", true, false}}},
         {"digedFloor",
          {{"Escape/Hall/DigFloor", true, false},

@@ -79,8 +79,8 @@ TEST(GameSceneDestroyedWhileHeld, EverythingABehaviourHoldsCanGoMidFrameAndTheGa
     g.Tap(Key::G);
 
     // The mug carried.
-    SceneObject& mug = g.Obj("Escape/Hall/Mug");
-    g.StandAndLook(3.0f, 8.4f, "Escape/Hall/Mug");
+    SceneObject& mug = g.Obj("Escape/Store/Mug");
+    g.StandAndLook(level_play::kMugStand.x, level_play::kMugStand.y, "Escape/Store/Mug");
     g.Tap(Key::E);
     ASSERT_TRUE(ray.Grabed) << "the mug was not picked up";
     ASSERT_EQ(ray.Throwing.get(), &mug);

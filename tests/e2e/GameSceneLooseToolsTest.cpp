@@ -58,11 +58,10 @@ TEST(GameSceneDroppedKey, TheKeyTheEnemyThrowsOutAtTheBrokenMugLiesNearHimAndCan
     g.Obj("Enemy").GetComponent<game::EnemyVision>()->SetEnabled(false);
     LogCapture log;
 
-    // The mug from the hall's table, thrown across the hall: it breaks where it lands.
-    g.StandAndLook(3.0f, 8.6f, "Escape/Hall/Mug");
-    g.Tap(Key::E);
+    // The mug from the storeroom's shelf, thrown out of the door into
+    // the hall: it breaks where it lands.
+    g.TakeTheMugToTheStoreDoor();
     ASSERT_TRUE(g.ray().Grabed) << "the mug was not picked up";
-    g.StandAndLookAt(3.0f, 8.6f, Vec3(0, 1, 7.5f));
     g.Hold(Key::G, 0.1f);
     ASSERT_FALSE(g.ray().Grabed) << "the mug was not thrown";
 
@@ -279,7 +278,7 @@ TEST(GameSceneSmallThings, TheLookRayFindsSmallThingsFromAStandingPoseAimedWithi
         // The look ray's 2 units from eyes 1.7 above the floor end about 1.05
         // out on the floor: things on the floor are in reach that far.
         {"Escape/Cell/Spoon", {}, {1, 0}, {0.7f, 1.0f}},
-        {"Escape/Hall/Key1", {"getKey1"}, {0, -1}, {0.7f, 1.0f}},
+        {"Escape/Store/Key1", {"getKey1"}, {0, -1}, {0.7f, 1.0f}},
         {"Escape/Hall/BoxBolts/Bolt0", {"screwDriver"}, {-1, -1}, {1.0f, 1.5f}},
         {"Escape/Hall/WallCage/Bolt0", {"screwDriver"}, {-1, 0}, {1.0f, 1.5f}},
         {"Escape/Hall/WallCage/Bolt2", {"screwDriver"}, {-1, 0}, {1.0f, 1.2f}},

@@ -44,8 +44,7 @@ TEST(GameSceneMug, TheEnemyRunsToWhereTheMugBrokeNotToAPointPlacedBeforehand) {
     enemy.GetComponent<game::EnemyVision>()->SetEnabled(false);
     EXPECT_EQ(g.e->FindWithTag("AlarmPoint"), nullptr) << "an alarm point waits in the level before any mug broke";
 
-    g.StandAndLook(3.0f, 8.4f, "Escape/Hall/Mug");
-    g.Tap(Key::E);
+    g.TakeTheMugToTheStoreDoor();
     ASSERT_TRUE(g.ray().Grabed) << "the mug was not picked up";
     g.Tap(Key::G); // the mug is always thrown
     ASSERT_TRUE(g.RunUntil(3.0f, [&] { return !Named(*g.e, "MugBroken(Clone)").empty(); }))
@@ -123,8 +122,8 @@ TEST(GameSceneTools, EachToolMovesInTheHandAndSoundsWhileItIsUsed) {
          "PlayerSounds/PickAxeSound"},
         {"key",
          {"getKey1"},
-         "Escape/Hall/Key1",
-         {2.2f, 8.0f},
+         "Escape/Store/Key1",
+         {1.3f, -1.3f},
          "Escape/Hall/MetalDoor",
          {-0.5f, 11.0f},
          "Key",

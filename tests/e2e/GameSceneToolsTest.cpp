@@ -173,7 +173,7 @@ TEST(GameSceneKey, TheFirstKeyOpensTheMetalDoorOutOfTheHall) {
     Cell c({"getKey1"});
     c.Obj("Enemy").SetActive(false);
     PreferenceStore& prefs = c.e->prefs();
-    c.StandAndLook(2.2f, 8.0f, "Escape/Hall/Key1");
+    c.StandAndLook(1.3f, -1.3f, "Escape/Store/Key1");
     c.Hold(Key::E, 0.1f);
     ASSERT_EQ(c.inventory().Key, 1) << "the key was not taken";
 

@@ -29,6 +29,8 @@ namespace level_play {
 using namespace platform;
 
 constexpr float kDt = 0.02f;
+/// Where the player stands to take the mug from the storeroom's shelf.
+constexpr Vec2 kMugStand{2.4f, -2.9f};
 
 struct Level {
     std::unique_ptr<Engine> e = testing_support::MakeEngine();
@@ -120,6 +122,13 @@ struct Level {
         }
         StandAndLook(x, z, path);
         Tap(Key::E);
+    }
+    /// Takes the mug from the storeroom's shelf and steps
+    /// into the doorway facing the hall, where it is thrown from.
+    void TakeTheMugToTheStoreDoor() {
+        StandAndLook(kMugStand.x, kMugStand.y, "Escape/Store/Mug");
+        Tap(Key::E);
+        StandAndLookAt(1.5f, -0.5f, Vec3(1.5f, 1.2f, 4.0f));
     }
     void Hold(Key key, float seconds) {
         e->input().KeyDown(key);

@@ -4,11 +4,11 @@
 // real time in a release build); the test label "long" keeps them out of
 // the sanitizer build's run.
 //
-// The level does not yet carry the whole escape for the bot: where it is
-// blocked, it must say so (stuck at step K, with the reason). The table
-// below holds what each start reaches today; a change that takes a
-// checkpoint away from the bot fails here, and one that lets it further
-// passes (raise the table).
+// From a fresh data folder the bot escapes on its test seed, every
+// checkpoint in order, never caught. The table below holds what each
+// restart reaches today; a change that takes a checkpoint or the win screen
+// away from the bot fails here. A run that does not escape must say where
+// it stopped (stuck at step K, with the reason).
 
 #include "tests/support/AutoplayRuns.h"
 #include "tests/support/EngineFixture.h"
@@ -68,15 +68,17 @@ void CheckEscape(const GameRun& r, int startAfter, std::size_t reach, bool mustE
 
 TEST(AutoplayEscape, FromAFreshDataFolder) {
     testing_support::TempDir data;
-    GameRun r = Autoplay(data.path());
+    GameRun r = Autoplay(data.path(), "", 7);
     const json& bot = r.report["autoplay"];
-    // Today the bot gets off the hook, disguises the body, digs into the
+    // The bot gets off the hook, disguises the body, digs into the
     // storeroom, takes the wood file and the screwdriver, saws into the hall,
     // takes the shovel from its box, opens the wall cage and digs the floor
     // behind it, waiting between the jobs in the corner behind the storeroom;
-    // the mug on the hall's table lies where the round leaves it no gap to
-    // fetch it.
-    CheckEscape(r, -1, 9, false);
+    // it takes the mug from the storeroom's shelf, throws it out of the door,
+    // takes the key the enemy drops there, and runs across the hall in the
+    // gaps of the round for the rest, to the win screen, never caught.
+    CheckEscape(r, -1, kCheckpoints.size(), true);
+    EXPECT_TRUE(bot["catches"].empty()) << bot.dump(2);
     ASSERT_FALSE(Recorded(bot).empty());
     EXPECT_EQ(Recorded(bot)[0], "hookFree");
     EXPECT_EQ(r.report["prefs"]["hookFree"], 1) << "the checkpoint reached the store on disk";
@@ -112,18 +114,17 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 }
 
 // What each restart reaches in today's level: the bot keeps out of the
-// enemy's sight, and gives up hidden where the round leaves it no gap (the
-// mug on the hall's table, by the enemy's way along the hall's north wall).
-// From the first key on it runs across the open hall in the gaps of the
-// round: the metal door, the pickaxe, the wall in front of the safe, the
-// code, the second key, back to the cell with the bolts and out into the
-// yard, to the win screen.
+// enemy's sight up to the first key, and from there on runs across the open
+// hall in the gaps of the round: the metal door, the pickaxe, the wall in
+// front of the safe, the code, the second key, back to the cell with the
+// bolts and out into the yard, to the win screen. From the hook and from
+// the shovel it is caught once on the way (and escapes after the restart).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 8, false}, Restart{"coverBody", 7, false},
-                                         Restart{"diggedWall", 6, false}, Restart{"getWoodFile", 5, false},
-                                         Restart{"screwDriver", 4, false}, Restart{"sawedDoor", 3, false},
-                                         Restart{"getShovel", 2, false}, Restart{"screwCage", 1, false},
-                                         Restart{"digedFloor", 0, false}, Restart{"getKey1", 5, true},
+                         testing::Values(Restart{"hookFree", 14, false}, Restart{"coverBody", 13, true},
+                                         Restart{"diggedWall", 12, true}, Restart{"getWoodFile", 11, true},
+                                         Restart{"screwDriver", 10, true}, Restart{"sawedDoor", 9, true},
+                                         Restart{"getShovel", 8, false}, Restart{"screwCage", 7, true},
+                                         Restart{"digedFloor", 6, true}, Restart{"getKey1", 5, true},
                                          Restart{"doorOpened", 4, true}, Restart{"pickAxe", 3, true},
                                          Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
                                          Restart{"boltDroped", 0, true}),
