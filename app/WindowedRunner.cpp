@@ -22,6 +22,7 @@
 #include "platform/render/SceneView.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Log.h"
+#include "platform/ui/InterfaceSystem.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -155,7 +156,8 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
             drivers.recorder->EndFrame(dt, w, h);
         }
         engine.RunFrame(dt);
-        window.ApplyCursor(engine.input().cursor());
+        // An open menu gets the pointer even where the view has captured it.
+        window.ApplyCursor(engine.Require<platform::InterfaceSystem>().ShownCursor());
         renderer.Render(platform::CollectFrame(engine), w, h);
         SaveViewOnKey(engine, w, h);
         window.Present();

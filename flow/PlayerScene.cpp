@@ -1,5 +1,6 @@
 #include "flow/PlayerScene.h"
 
+#include "enemy/AICharacterControl.h"
 #include "enemy/LosePlayer.h"
 #include "flow/Cutscene.h"
 #include "player/FirstPersonController.h"
@@ -44,6 +45,16 @@ void PlayerScene::onTriggerEnter(Collider& other) {
     }
     if (lose) {
         lose->Catched = true;
+    }
+    // The rest of the catch (the enemy stops, and its catch brings the
+    // scream, the lose screen and the restart) is the enemy's, and it
+    // catches only whom it chases: one that only walked into the double on
+    // its round turns on the player now, or he would stand caught for ever.
+    SceneObject* enemy = engine().FindWithTag("Enemy");
+    auto* brain = enemy ? enemy->GetComponent<AICharacterControl>() : nullptr;
+    if (brain && !brain->Alarmed) {
+        brain->target = &Player->transform();
+        brain->Alarm();
     }
 }
 

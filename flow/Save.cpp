@@ -1,6 +1,7 @@
 #include "flow/Save.h"
 
 #include "enemy/AICharacterControl.h"
+#include "enemy/ThirdPersonCharacter.h"
 #include "interaction/ActionObject.h"
 #include "interaction/Inventory.h"
 
@@ -94,6 +95,16 @@ struct Rebuild {
     }
 };
 
+/// The lose screen's hint as the uninterrupted game held it when the
+/// checkpoint was reached: a catch that writes no cause of its own (the
+/// enemy walking into the double in the passage) then names what the
+/// attempt before it would have named, not the hook he no longer hangs on.
+void RestoreLoseHint(const Save& s, std::int32_t hint) {
+    if (auto* body = s.Enemy ? s.Enemy->GetComponent<ThirdPersonCharacter>() : nullptr) {
+        body->LoseHints = hint;
+    }
+}
+
 // What the rebuild switches for each checkpoint the player has reached.
 
 void RestoreHookFree(Rebuild& r) {
@@ -117,6 +128,7 @@ void RestoreHookFree(Rebuild& r) {
     if (auto* brain = Part<AICharacterControl>(s, s.Enemy, "Enemy", "AICharacterControl")) {
         brain->WayIndex = 1;
     }
+    RestoreLoseHint(s, 1); // as SwapPlayers left it
 }
 
 void RestoreCoverBody(Rebuild& r) {
@@ -131,6 +143,7 @@ void RestoreCoverBody(Rebuild& r) {
     if (s.PlayerMiss) {
         s.PlayerMiss->SetActive(false);
     }
+    RestoreLoseHint(s, 2); // as hanging the body left it
 }
 
 void RestoreDiggedWall(Rebuild& r) {

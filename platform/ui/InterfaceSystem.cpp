@@ -77,6 +77,24 @@ Graphic* InterfaceSystem::HitTest(Vec2 screenPoint) const {
     return nullptr;
 }
 
+bool InterfaceSystem::MenuOpen() const {
+    for (Button* b : engine_.FindComponents<Button>()) {
+        if (b->submit && b->interactable && b->enabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CursorState InterfaceSystem::ShownCursor() const {
+    CursorState shown = engine_.input().cursor();
+    if ((shown.locked || !shown.visible) && MenuOpen()) {
+        shown.locked = false;
+        shown.visible = true;
+    }
+    return shown;
+}
+
 SceneObject* InterfaceSystem::PressedObject(int id) const {
     auto it = presses_.find(id);
     return it == presses_.end() ? nullptr : it->second.hit.get();

@@ -26,7 +26,12 @@
 //     press now, Escape the panel's back button. So every panel answers the
 //     keys without code of its own. A key that pressed a button is not seen
 //     pressed by the game that frame.
-// Cursor lock and visibility live in Input::cursor().
+// Cursor lock and visibility live in Input::cursor(): what the game asks
+// for. While a menu is open (a main button can be pressed: the pause panel,
+// an ad's card, the lose or win screen) the window shows the pointer free
+// whatever the game asked, so a desktop player whose mouse the view had
+// captured can still click the menu's buttons; once the menu goes, the
+// game's own cursor state is back without anyone restoring it.
 
 #include "platform/math/Math.h"
 #include "platform/scene/Engine.h"
@@ -62,6 +67,12 @@ public:
     std::vector<Graphic*> DrawList() const;
     /// The top raycast target under a screen point, or null.
     Graphic* HitTest(Vec2 screenPoint) const;
+    /// Whether a menu is open: an active, enabled, interactable main button
+    /// (Button::submit) is on the screen, covered or not.
+    bool MenuOpen() const;
+    /// The cursor as the window shows it: the game's (Input::cursor()), but
+    /// free and visible while a menu is open.
+    CursorState ShownCursor() const;
     /// Whether pointer `id` is pressing an interface element now.
     bool IsPointerOnElement(int id) const { return presses_.count(id) != 0; }
     /// The object pointer `id` pressed, or null.

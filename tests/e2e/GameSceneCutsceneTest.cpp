@@ -7,6 +7,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ScreenInput.h"
 
+#include "enemy/AICharacterControl.h"
 #include "enemy/EnemyVision.h"
 #include "enemy/LosePlayer.h"
 #include "enemy/ThirdPersonCharacter.h"
@@ -14,6 +15,7 @@
 #include "interaction/Inventory.h"
 #include "player/FirstPersonController.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/graphics/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -160,6 +162,12 @@ TEST(GameScenePassage, TheEnemyTouchingTheDoubleCatchesThePlayer) {
     ASSERT_TRUE(h.player().activeInHierarchy());
     EXPECT_TRUE(h.player().GetComponent<game::LosePlayer>()->Catched);
     EXPECT_FALSE(h.player().GetComponent<game::FirstPersonController>()->enabled());
+    // It was only on its round, yet its own side of the catch follows: it
+    // stops and plays the catch that leads to the lose screen (a caught
+    // player is not left standing without one).
+    testing_support::RunSeconds(*h.e, 0.5f, kStep);
+    EXPECT_TRUE(enemy.GetComponent<Animator>()->GetBool("Catch")) << "the enemy's catch did not follow";
+    EXPECT_FALSE(enemy.GetComponent<game::AICharacterControl>()->enabled()) << "it walks on";
 }
 
 } // namespace

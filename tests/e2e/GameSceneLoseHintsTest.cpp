@@ -95,13 +95,7 @@ TEST(GameSceneLoseHints, SteppingIntoTheHallInFrontOfTheEnemyGetsThePlayerCaught
     Play g({"hookFree", "diggedWall", "sawedDoor"});
     // The way out through the dug wall and the sawn cage door is open; he
     // steps into the enemy's way in the hall.
-    SceneObject& enemy = g.enemy();
-    ASSERT_TRUE(g.RunUntil(60.0f, [&] { return g.brain().WayIndex == 3; }));
-    g.Run(2.0f);
-    Vec3 f = enemy.transform().forward();
-    Vec3 ahead = enemy.transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
-    g.Stand(ahead.x, ahead.z);
-    ASSERT_TRUE(g.RunUntil(10.0f, [&] { return g.lose().Catched; }));
+    ASSERT_TRUE(g.StepInFrontOfTheEnemy(10.0f));
     ASSERT_NO_FATAL_FAILURE(CaughtWithHintThenRestarted(g, 3));
     EXPECT_TRUE(InCell(g.player())) << "back in the cell";
     EXPECT_TRUE(g.Obj("Escape/Cell/WallHoleOpen").activeSelf()) << "the wall stays dug";
@@ -190,3 +184,34 @@ TEST(GameSceneLoseHints, BoltsRattlingInTheTunnelBringTheEnemyAfterThePlayer) {
 }
 
 } // namespace
+
+// A catch that writes no cause of its own (the enemy walking into the double
+// in the passage) names what the attempt had come to. After a restart that
+// is what the checkpoints left, as in the game before it: not the hook he no
+// longer hangs on.
+TEST(GameSceneLoseHints, AfterARestartACatchWithoutACauseOfItsOwnNamesWhatTheCheckpointsLeft) {
+    struct Case {
+        std::vector<const char*> reached;
+        int hint;
+    };
+    // The cage off, its bolts dropped, the floor dug: the passage is open and
+    // no bolt rattles in it.
+    const Case cases[] = {
+        {{"hookFree", "screwCage", "boltDroped", "digedFloor"}, 1},
+        {{"hookFree", "coverBody", "screwCage", "boltDroped", "digedFloor"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        Play g(c.reached);
+        EXPECT_EQ(g.body().LoseHints, c.hint);
+        ASSERT_EQ(g.inventory().Bolt, 0);
+        g.StandAndLook(6.0f, 5.6f, "Escape/Hall/FloorPassage");
+        g.Hold(Key::E, 0.8f);
+        SceneObject& twin = g.Obj("Escape/Hall/FloorPassageScene/PlayerScene");
+        ASSERT_TRUE(twin.activeSelf()) << "the hole starts the passage";
+        g.enemy().transform().SetPosition(twin.transform().position());
+        ASSERT_TRUE(g.RunUntil(2.0f, [&] { return g.lose().Catched; })) << "the enemy walked into the double";
+        ASSERT_TRUE(g.WaitForLoseScreen(20.0f)) << "no lose screen";
+        EXPECT_EQ(g.ShownHints(), std::vector<int>{c.hint});
+    }
+}

@@ -91,6 +91,19 @@ struct Play {
         e->input().KeyUp(key);
         e->RunFrame(kDt);
     }
+    /// With the way out through the dug wall and the sawn cage door open,
+    /// steps into the hall 3 units in front of the enemy on its round;
+    /// whether he was caught within `seconds`.
+    bool StepInFrontOfTheEnemy(float seconds) {
+        if (!RunUntil(60.0f, [&] { return brain().WayIndex == 3; })) {
+            return false;
+        }
+        Run(2.0f);
+        Vec3 f = enemy().transform().forward();
+        Vec3 ahead = enemy().transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
+        Stand(ahead.x, ahead.z);
+        return RunUntil(seconds, [&] { return lose().Catched; });
+    }
     /// Takes a tool or an object the player stands in reach of.
     void Take(float x, float z, const std::string& path) {
         StandAndLook(x, z, path);

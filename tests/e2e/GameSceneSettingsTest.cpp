@@ -81,8 +81,10 @@ TEST(GameSceneSettings, AKeyBoundOnThePanelUsesAtOnceAndAfterARestart) {
     Press(*c.e, Key::Escape); // resume
     ASSERT_FALSE(Manager(*c.e).paused);
 
-    // E no longer takes the spoon; F does.
+    // E no longer takes the spoon; F does, and the hint under the spoon says so.
     c.StandAndLook(-5.9f, -1.2f, "Escape/Cell/Spoon");
+    EXPECT_TRUE(FindPath(*c.e, "GameManager/HintE")->activeInHierarchy());
+    EXPECT_EQ(Label(*c.e, "GameManager/HintE"), "F - use");
     c.Hold(Key::E, 0.1f);
     EXPECT_EQ(c.inventory().Spoon, 0) << "E is free now";
     c.Hold(Key::F, 0.1f);
@@ -94,6 +96,7 @@ TEST(GameSceneSettings, AKeyBoundOnThePanelUsesAtOnceAndAfterARestart) {
     testing_support::RunFrames(*c.e, 10, kDt);
     ASSERT_EQ(c.inventory().Spoon, 0) << "a fresh attempt";
     c.StandAndLook(-5.9f, -1.2f, "Escape/Cell/Spoon");
+    EXPECT_EQ(Label(*c.e, "GameManager/HintE"), "F - use") << "from the first frame it shows";
     c.Hold(Key::F, 0.1f);
     EXPECT_EQ(c.inventory().Spoon, 1) << "F still uses after the restart";
 
