@@ -875,6 +875,25 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
     return true;
 }
 
+// The route's hideouts the player can use now: those behind a door count
+// once its checkpoint is stored; a corner by one of the enemy's waypoints is
+// no hideout, as it stands there looking round.
+void Autoplay::ChooseHideouts(const std::vector<Vec3>& waypoints) {
+    std::vector<Vec2> places = route_.hideouts;
+    for (const LaterHideouts& later : route_.hideoutsAfter) {
+        if (Checkpoint(later.checkpoint)) {
+            places.insert(places.end(), later.at.begin(), later.at.end());
+        }
+    }
+    hideouts_.clear();
+    for (const Vec2& h : places) {
+        if (std::none_of(waypoints.begin(), waypoints.end(),
+                         [&](Vec3 w) { return glm::length(Flat(w) - h) < 3.0f; })) {
+            hideouts_.push_back(h);
+        }
+    }
+}
+
 void Autoplay::ForecastEnemy() {
     // A failure run goes to be seen: it keeps the plain rule (hide while the enemy is close by).
     if (route_.patrol.empty() || loseHint_) {
@@ -896,14 +915,7 @@ void Autoplay::ForecastEnemy() {
         }
         EnemyForecast::Sight sight;
         sight.range = route_.enemySight;
-        // A corner by one of its waypoints is no hideout: it stands there looking round.
-        hideouts_.clear();
-        for (const Vec2& h : route_.hideouts) {
-            if (std::none_of(waypoints.begin(), waypoints.end(),
-                             [&](Vec3 w) { return glm::length(Flat(w) - h) < 3.0f; })) {
-                hideouts_.push_back(h);
-            }
-        }
+        ChooseHideouts(waypoints);
         forecast_ = std::make_unique<EnemyForecast>(std::move(waypoints), route_.enemyWalk, 2.0f, 6.0f, sight);
         forecastSerial_ = sceneSerial_;
         forecastAge_ = 1e9;
@@ -915,9 +927,17 @@ void Autoplay::ForecastEnemy() {
     forecastAge_ = 0.0;
     escapes_.clear();
     if (outcome_.checkpoints.size() != forecastCheckpoints_) {
-        // The level opened up somewhere: its views are new.
+        // The level opened up somewhere: its views are new, and so may be
+        // its hideouts (behind a door now open).
         forecastCheckpoints_ = outcome_.checkpoints.size();
         forecast_->Forget();
+        std::vector<Vec3> waypoints;
+        for (const std::string& path : route_.patrol) {
+            if (SceneObject* w = Object(path)) {
+                waypoints.push_back(w->transform().position());
+            }
+        }
+        ChooseHideouts(waypoints);
     }
     int heading = -1;
     for (std::size_t i = 0; i < route_.patrol.size(); ++i) {

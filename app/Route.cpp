@@ -313,6 +313,25 @@ public:
                 r.hideouts.push_back(Point(h, "", "hideouts"));
             }
         }
+        if (doc.contains("hideoutsAfter")) {
+            if (!doc["hideoutsAfter"].is_object()) {
+                Fail("", "\"hideoutsAfter\" must map checkpoints to lists of points [x, z]");
+            }
+            for (const auto& [checkpoint, places] : doc["hideoutsAfter"].items()) {
+                bool known = false;
+                for (const char* c : kCheckpoints) {
+                    known = known || checkpoint == c;
+                }
+                if (!known || !places.is_array()) {
+                    Fail("", "\"hideoutsAfter\": \"" + checkpoint + "\" must be a checkpoint with a list of points [x, z]");
+                }
+                LaterHideouts later{checkpoint, {}};
+                for (const json& h : places) {
+                    later.at.push_back(Point(h, "", "hideoutsAfter"));
+                }
+                r.hideoutsAfter.push_back(std::move(later));
+            }
+        }
         if (doc.contains("passages")) {
             if (!doc["passages"].is_array()) {
                 Fail("", "\"passages\" must be a list");

@@ -115,6 +115,13 @@ struct Door {
     float radius = 0.6f;
 };
 
+/// Hideouts that are reached only once a checkpoint is stored (the corners
+/// beside a door inside the room it opens).
+struct LaterHideouts {
+    std::string checkpoint;
+    std::vector<platform::Vec2> at;
+};
+
 struct Route {
     std::filesystem::path file;
     /// The first-person player object.
@@ -128,6 +135,8 @@ struct Route {
     std::vector<std::string> seeThrough;
     /// Places (x, z) to wait at while the enemy is near.
     std::vector<platform::Vec2> hideouts;
+    /// More of them, each list once its checkpoint is stored.
+    std::vector<LaterHideouts> hideoutsAfter;
     /// The enemy counts as near inside this distance (how far it sees).
     float enemyNear = 5.0f;
     /// The enemy's round as a player learns it by watching: the waypoints

@@ -117,15 +117,16 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 // enemy's sight up to the first key, and from there on runs across the open
 // hall in the gaps of the round: the metal door, the pickaxe, the wall in
 // front of the safe, the code, the second key, back to the cell with the
-// bolts and out into the yard, to the win screen. From the hook, the
-// disguised body, the shovel and the dug floor it is caught once on the way
+// bolts and out into the yard, to the win screen; in the Exit room it waits
+// in the corners beside the metal door, out of the hall's view. From the
+// hook and the shovel it is caught once on the way, before the first key
 // (and escapes after the restart).
 INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 14, false}, Restart{"coverBody", 13, false},
+                         testing::Values(Restart{"hookFree", 14, false}, Restart{"coverBody", 13, true},
                                          Restart{"diggedWall", 12, true}, Restart{"getWoodFile", 11, true},
                                          Restart{"screwDriver", 10, true}, Restart{"sawedDoor", 9, true},
                                          Restart{"getShovel", 8, false}, Restart{"screwCage", 7, true},
-                                         Restart{"digedFloor", 6, false}, Restart{"getKey1", 5, true},
+                                         Restart{"digedFloor", 6, true}, Restart{"getKey1", 5, true},
                                          Restart{"doorOpened", 4, true}, Restart{"pickAxe", 3, true},
                                          Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
                                          Restart{"boltDroped", 0, true}),
