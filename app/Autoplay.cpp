@@ -967,7 +967,7 @@ void Autoplay::Duck(SceneObject& player, Vec2 heading) {
     // up as soon as the game lets him.
     if (glm::length(heading) < 1e-3f) {
         auto* controller = player.GetComponent<game::FirstPersonController>();
-        if (crouched && controller && !controller->crouchLimiter) {
+        if (crouched != stoop_ && (stoop_ || (controller && !controller->crouchLimiter))) {
             Tap(Key::LeftControl);
             crouchWait_ = 0.3;
         }
@@ -1003,6 +1003,7 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
         Vec2 t = Flat(aim);
         if (approachTarget_ != &target) {
             approachTarget_ = &target;
+            stoop_ = false;
             Vec2 d = here - t;
             approachDir_ = glm::length(d) > 1e-3f ? d / glm::length(d) : Vec2(1.0f, 0.0f);
             blockedFor_ = 0.0;
@@ -1045,6 +1046,12 @@ bool Autoplay::Approach(SceneObject& target, std::optional<Vec2> stand, Vec3 aim
     }
     if (aimed) {
         blockedFor_ += dt_;
+        // Something in front of a thing on the floor (a loose bolt below the
+        // wall cage's next bolt): crouched, the eyes look at it from under that.
+        if (!stoop_ && !stand && aim.y < 0.4f && blockedFor_ > 0.5) {
+            stoop_ = true;
+            blockedFor_ = 0.0;
+        }
         SceneObject* seen = LookedAt();
         why_ = "the look ray does not rest on " + target.path() +
                (seen ? " (it rests on " + seen->path() + ")" : " (nothing usable under it)");
@@ -1136,6 +1143,7 @@ void Autoplay::StartStep(std::size_t i) {
     codeAt_ = 0;
     piece_ = nullptr;
     everUsable_ = false;
+    stoop_ = false;
 }
 
 // Goes on after a (re)start: tools to take again first, then the step after

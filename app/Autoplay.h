@@ -202,6 +202,7 @@ private:
     const platform::SceneObject* approachTarget_ = nullptr;
     platform::Vec2 approachDir_{1.0f, 0.0f};
     double blockedFor_ = 0.0;          // aimed at the target, the look ray on something else
+    bool stoop_ = false;               // crouched at the target to look at it from below what is in the way
     std::vector<std::size_t> replays_; // Take steps to play again after a restart
     bool replaying_ = false;
     std::size_t resumeAt_ = 0;
