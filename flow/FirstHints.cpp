@@ -85,6 +85,11 @@ bool FirstHints::Hanging() const {
     return body && body->enabled() && HangedPlayer->activeInHierarchy();
 }
 
+bool FirstHints::PlayerControlled() const {
+    auto* fpc = Player ? Player->GetComponent<FirstPersonController>() : nullptr;
+    return fpc && fpc->enabled();
+}
+
 bool FirstHints::ToolInHand() const {
     auto* inv = Player ? Player->GetComponent<Inventory>() : nullptr;
     if (!inv) {
@@ -155,7 +160,8 @@ void FirstHints::onFrame() {
     if (tool_.state == State::Waiting && ToolInHand()) {
         Show(tool_);
     } else if (tool_.state == State::Showing) {
-        if (!ToolInHand()) {
+        // Caught, he can no longer use it: the hint does not stay over the lose screen.
+        if (!ToolInHand() || !PlayerControlled()) {
             Hide(tool_);
         } else {
             ShowKeys(tool_);

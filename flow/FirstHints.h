@@ -68,6 +68,8 @@ private:
     };
     bool Desktop() const;
     bool Hanging() const;
+    /// The player has his controls (a catch takes them away).
+    bool PlayerControlled() const;
     bool ToolInHand() const;
     /// Shows the hint's line for the control mode in use and remembers it.
     void Show(Hint& hint);

@@ -85,3 +85,24 @@ TEST(GameSceneLoseScreen, TheCaughtPlayerFacesTheEnemyHearsTheScreamAndGetsTheCu
 }
 
 } // namespace
+
+namespace {
+
+// The first tool's hint says how to use it; caught with it in his hand the
+// player can no longer use it, and the hint does not stay over the lose screen.
+TEST(GameSceneLoseScreen, TheFirstToolsHintGoesWhenThePlayerIsCaughtWithTheToolInHand) {
+    Play g({"hookFree", "diggedWall", "sawedDoor"});
+    // He takes the file from the shelf as the enemy walks on in the hall,
+    // then steps out in front of it with the file in his hand.
+    ASSERT_TRUE(g.WaitForTheEnemyInTheHall());
+    g.Take(2.4f, -3.0f, "Escape/Store/WoodFile");
+    ASSERT_EQ(g.inventory().WoodFile, 1);
+    SceneObject& hint = g.Obj("Canvas/ToolHint");
+    ASSERT_TRUE(hint.activeInHierarchy()) << "the first tool's hint shows";
+    ASSERT_TRUE(g.StandInFrontOfTheEnemy(4.0f)) << "not caught";
+    g.Run(0.1f);
+    EXPECT_EQ(g.inventory().WoodFile, 1) << "the file is still in his hand";
+    EXPECT_FALSE(hint.activeInHierarchy()) << "the hint stays over the catch";
+}
+
+} // namespace

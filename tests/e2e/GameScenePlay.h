@@ -91,19 +91,26 @@ struct Play {
         e->input().KeyUp(key);
         e->RunFrame(kDt);
     }
-    /// With the way out through the dug wall and the sawn cage door open,
-    /// steps into the hall 3 units in front of the enemy on its round;
-    /// whether he was caught within `seconds`.
-    bool StepInFrontOfTheEnemy(float seconds) {
+    /// Waits until the enemy walks on in the hall, 2 s past its third waypoint.
+    bool WaitForTheEnemyInTheHall() {
         if (!RunUntil(60.0f, [&] { return brain().WayIndex == 3; })) {
             return false;
         }
         Run(2.0f);
+        return true;
+    }
+    /// Stands the player 3 units in front of the enemy; whether he was
+    /// caught within `seconds`.
+    bool StandInFrontOfTheEnemy(float seconds) {
         Vec3 f = enemy().transform().forward();
         Vec3 ahead = enemy().transform().position() + NormalizedOrZero(Vec3(f.x, 0.0f, f.z)) * 3.0f;
         Stand(ahead.x, ahead.z);
         return RunUntil(seconds, [&] { return lose().Catched; });
     }
+    /// With the way out through the dug wall and the sawn cage door open,
+    /// steps into the hall in front of the enemy on its round; whether he
+    /// was caught within `seconds`.
+    bool StepInFrontOfTheEnemy(float seconds) { return WaitForTheEnemyInTheHall() && StandInFrontOfTheEnemy(seconds); }
     /// Takes a tool or an object the player stands in reach of.
     void Take(float x, float z, const std::string& path) {
         StandAndLook(x, z, path);
