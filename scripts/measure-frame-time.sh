@@ -21,6 +21,9 @@
 #   scripts/measure-frame-time.sh --write       also put them in docs/performance.md
 #                                               under the "Rendering" heading
 #   SHOTS=DIR scripts/measure-frame-time.sh     also write a screenshot per stop
+#   TOUR_ARGS="--no-shadows" scripts/...        more options for the tour
+# The tour's figures for each leg of the route (the stop it starts at) follow
+# on standard error: where the slowest frames come from.
 set -eu
 cd "$(dirname "$0")/.."
 PER_LEG=${PER_LEG:-120}
@@ -61,6 +64,8 @@ $TOUR --clear-only --scene "$SCENE" --size $SIZE --frames-per-leg "$PER_LEG" \
 SHOTARGS=
 [ -n "${SHOTS:-}" ] && SHOTARGS="--shots $SHOTS"
 [ -n "${RENDER_SCALE:-}" ] && SHOTARGS="$SHOTARGS --render-scale $RENDER_SCALE"
+# TOUR_ARGS: more options for the tour (--no-shadows, --content DIR ...), to compare.
+SHOTARGS="$SHOTARGS ${TOUR_ARGS:-}"
 # shellcheck disable=SC2086
 $TOUR --scene "$SCENE" --size $SIZE --frames-per-leg "$PER_LEG" $SHOTARGS \
     --frame-times "$TMP/game" --data-dir "$TMP/data" >/dev/null 2>"$TMP/log" || { cat "$TMP/log" >&2; exit 1; }
@@ -112,7 +117,7 @@ the measured frames; the load average after the run was $LOAD.
 
 END
 cat "$SECTION"
-grep "render tour:" "$TMP/log" >&2 || true
+grep "render tour" "$TMP/log" >&2 || true
 
 if [ "$WRITE" = yes ]; then
     DOC=docs/performance.md

@@ -46,6 +46,9 @@ struct MeshDraw {
     float bump = 1.0f;
     /// Blocks the light of lamps that cast shadows (see-through meshes never do).
     bool castShadows = true;
+    /// The renderer it was collected from, to follow it from frame to frame
+    /// (the shadows tell what moves); null for a draw made by hand.
+    const void* source = nullptr;
 };
 
 struct LightDraw {

@@ -82,19 +82,38 @@ uniform vec4 uShadowParams[SHADOWED];
 uniform float uShadowStrength;
 uniform float uShadowBias;
 
-// How much of a lamp's light reaches the fragment (1 all, 0 none). The point
-// is pushed off its surface along the normal by a texel's size there (so a
-// surface does not shadow itself) and compared, as a depth of the cube face
-// it falls on, with what the lamp sees; four taps across the edge soften it
-// (a softness of 0 puts them on one point: the sampler's own 2x2 filter).
-float Shadow(samplerCubeShadow map, vec4 p, vec3 lightPosition, vec3 normal) {
+// Where a fragment is looked up in a lamp's cube, and (ref) the depth it is
+// compared with there. The point is pushed off its surface along the normal
+// by a texel's size there (so a surface does not shadow itself); major is
+// its distance along the cube face's axis.
+vec3 ShadowPoint(vec4 p, vec3 lightPosition, vec3 normal, out float ref, out float major) {
     vec3 d = vWorld - lightPosition;
     float reach = max(abs(d.x), max(abs(d.y), abs(d.z)));
     d += normal * reach * (p.z * 1.5 + uShadowBias);
     vec3 a = abs(d);
-    float major = max(a.x, max(a.y, a.z)) * (1.0 - uShadowBias);
+    major = max(a.x, max(a.y, a.z)) * (1.0 - uShadowBias);
     float ndc = (p.y + p.x) / (p.y - p.x) - 2.0 * p.y * p.x / ((p.y - p.x) * major);
-    float ref = ndc * 0.5 + 0.5;
+    ref = ndc * 0.5 + 0.5;
+    return d;
+}
+
+// How much of a lamp's light reaches the fragment (1 all, 0 none), by the
+// sampler's own 2x2 filter of the comparison with what the lamp sees.
+float Shadow(samplerCubeShadow map, vec4 p, vec3 lightPosition, vec3 normal) {
+    float ref;
+    float major;
+    vec3 d = ShadowPoint(p, lightPosition, normal, ref, major);
+    return 1.0 - uShadowStrength * (1.0 - texture(map, vec4(d, ref)));
+}
+
+// The same softened by four taps across the edge (a softness of 0 puts them
+// on one point): for the lamp that lights the mesh most, whose shadow shows
+// best. Each cube lookup is dear on a software renderer, so the others take one.
+float SoftShadow(samplerCubeShadow map, vec4 p, vec3 lightPosition, vec3 normal) {
+    float ref;
+    float major;
+    vec3 d = ShadowPoint(p, lightPosition, normal, ref, major);
+    vec3 a = abs(d);
     vec3 side = normalize(cross(d, a.y < a.x || a.y < a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
     vec3 other = normalize(cross(d, side));
     vec3 s1 = side * (p.w * major);
@@ -129,7 +148,15 @@ void AddLight(int i, float lit, vec3 n, vec3 v, inout vec3 light, inout vec3 shi
     vec3 radiance = uLightColour[i].rgb * attenuation;
     light += radiance * diffuse;
     vec3 h = normalize(l + v);
-    shine += radiance * pow(max(dot(n, h), 0.0), 32.0) * 0.12 * step(0.0, diffuse);
+    // The highlight's power of 32 by squaring five times: a pow() is a
+    // logarithm and an exponential on a software renderer.
+    float s = max(dot(n, h), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    shine += radiance * s * 0.12 * step(0.0, diffuse);
 }
 
 void main() {
@@ -159,7 +186,8 @@ void main() {
     }
     vec3 light = uAmbient;
     vec3 shine = vec3(0.0);
-    // SHADOWED_LIGHTS is SHADOWED_LIGHT(0); SHADOWED_LIGHT(1); ... for this program's count.
+    // SHADOWED_LIGHTS is SOFT_SHADOWED_LIGHT(0); SHADOWED_LIGHT(1); ... for this program's count.
+#define SOFT_SHADOWED_LIGHT(i) AddLight(i, SoftShadow(uShadowMap[i], uShadowParams[i], uLightPosition[i].xyz, faceNormal), n, v, light, shine)
 #define SHADOWED_LIGHT(i) AddLight(i, Shadow(uShadowMap[i], uShadowParams[i], uLightPosition[i].xyz, faceNormal), n, v, light, shine)
     SHADOWED_LIGHTS
     for (int i = SHADOWED; i < uLightCount; ++i) {
@@ -320,15 +348,22 @@ Renderer::Renderer(std::unique_ptr<Font> font)
     : font_(font ? std::move(font) : Font::BuiltIn()), depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
       shadows_(std::make_unique<ShadowMaps>()), view_(std::make_unique<ViewTarget>()),
       renderScale_(SoftwareRenderer() ? kSoftwareRenderScale : 1.0f) {
-    for (int shadowed = 0; shadowed <= ShadowMaps::kMaxLights; ++shadowed) {
-        std::string source = std::string("#version 330 core\n#define SHADOWED ") + std::to_string(shadowed);
-        source.append("\n#define SHADOWED_LIGHTS");
-        for (int i = 0; i < shadowed; ++i) {
-            source.append(" SHADOWED_LIGHT(").append(std::to_string(i)).append(");");
+    for (int soft = 0; soft < 2; ++soft) {
+        for (int shadowed = 0; shadowed <= ShadowMaps::kMaxLights; ++shadowed) {
+            std::string source =
+                std::string("#version 330 core\n#define SHADOWED ") + std::to_string(shadowed);
+            source.append("\n#define SHADOWED_LIGHTS");
+            for (int i = 0; i < shadowed; ++i) {
+                source.append(i == 0 && soft ? " SOFT_SHADOWED_LIGHT(" : " SHADOWED_LIGHT(")
+                    .append(std::to_string(i))
+                    .append(");");
+            }
+            source.append("\n").append(kMeshFragment);
+            meshPrograms_[static_cast<std::size_t>(soft)][static_cast<std::size_t>(shadowed)] =
+                GlProgram(std::string(soft ? "soft " : "") + "mesh with " + std::to_string(shadowed) +
+                              " shadowed lights",
+                          kMeshVertex, source.c_str());
         }
-        source.append("\n").append(kMeshFragment);
-        meshPrograms_[static_cast<std::size_t>(shadowed)] =
-            GlProgram("mesh with " + std::to_string(shadowed) + " shadowed lights", kMeshVertex, source.c_str());
     }
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA, white, false);
@@ -493,7 +528,7 @@ void Renderer::DrawShadows(const FrameView& frame, const Frustum& view) {
         if (!draw.castShadows || draw.color.w < 0.999f || !Prepare(draw, p)) {
             continue;
         }
-        casters.push_back({draw.model, p.mesh->vao, p.mesh->indexCount, p.centre, p.radius});
+        casters.push_back({draw.source, draw.model, p.mesh->vao, p.mesh->indexCount, p.centre, p.radius});
     }
     shadows_->Render(frame, view.planes, casters);
 }
@@ -504,7 +539,9 @@ void Renderer::DrawScene(const FrameView& frame, const Mat4& viewProjection) {
     glDisable(GL_CULL_FACE);
     shadows_->BindCubes();
     int fogMode = !frame.look.fog ? 0 : frame.look.fogDensity > 0.0f ? 2 : 1;
-    for (GlProgram& program : meshPrograms_) {
+    // The soft filter only where the scene asks for a softness.
+    softShadows_ = frame.look.shadowSoftness > 0.0f;
+    for (GlProgram& program : meshPrograms_[softShadows_ ? 1 : 0]) {
         // What is the same for every mesh of the frame, in every variant.
         program.Use();
         glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -609,7 +646,9 @@ void Renderer::DrawMesh(const Pending& p, const std::vector<LightDraw>& lights, 
         return shadows_->SlotOf(c.second) >= 0;
     });
     int shadowed = static_cast<int>(shadowedEnd - chosen.begin());
-    GlProgram& program = meshPrograms_[static_cast<std::size_t>(shadowed)];
+    // The one that lights it most first: its shadow gets the soft filter.
+    std::sort(chosen.begin(), shadowedEnd, [](const auto& a, const auto& b) { return a.first > b.first; });
+    GlProgram& program = meshPrograms_[softShadows_ ? 1 : 0][static_cast<std::size_t>(shadowed)];
     program.Use();
 
     std::array<Vec4, kMaxLightsPerObject> position{};

@@ -61,6 +61,8 @@ public:
     /// cubes had to be drawn again (the others were still valid).
     int lastShadowLights() const { return shadows_->lastActive(); }
     int lastShadowRedraws() const { return shadows_->lastRedrawn(); }
+    /// Of those, the faces whose still casters were drawn again as well.
+    int lastShadowStillRedraws() const { return shadows_->lastStillRedrawn(); }
     /// Lay the solids' depth down first, then shade only what shows.
     void SetDepthPrepass(bool on) { depthPrepass_ = on; }
     /// The 3D view's size as a part of the window's a side (0.25 to 1; the
@@ -106,8 +108,11 @@ private:
     GLuint SurfaceTexture(const TextureImage& image);
 
     std::unique_ptr<Font> font_;
-    /// The mesh shader for 0 to ShadowMaps::kMaxLights shadowed lights.
-    std::array<GlProgram, ShadowMaps::kMaxLights + 1> meshPrograms_;
+    /// The mesh shader for 0 to ShadowMaps::kMaxLights shadowed lights: [0]
+    /// each shadow by the sampler's 2x2 filter, [1] the shadow of the lamp
+    /// that lights a mesh most softened by four of them (a softness above 0).
+    std::array<std::array<GlProgram, ShadowMaps::kMaxLights + 1>, 2> meshPrograms_;
+    bool softShadows_ = true;
     GlProgram depthProgram_;
     GlProgram uiProgram_;
     std::unique_ptr<ShadowMaps> shadows_;

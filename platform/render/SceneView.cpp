@@ -64,8 +64,9 @@ void CollectMeshes(Engine& engine, FrameView& frame) {
         if (!mesh) {
             continue;
         }
-        frame.meshes.push_back({mesh, r->transform().localToWorld(), r->drawColor(), r->emission, r->textureImage(),
-                                r->textureScale, r->bump, r->castShadows && !r->transparent});
+        frame.meshes.push_back({mesh, r->transform().localToWorld(), r->drawColor(), r->emission,
+                                r->textureImage(), r->textureScale, r->bump,
+                                r->castShadows && !r->transparent, r});
     }
 }
 

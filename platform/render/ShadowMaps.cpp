@@ -4,6 +4,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -62,6 +63,29 @@ void Mix(std::uint64_t& h, const void* data, std::size_t size) {
     }
 }
 
+// A caster's pose as it matters to its shadow: to about a millimetre and a
+// thousandth of its axes. A body resting on the floor still wavers by
+// millionths of a unit from one physics step to the next; counted exactly,
+// that would draw its lamp's faces again every frame for nothing.
+void MixPose(std::uint64_t& h, const Mat4& model) {
+    std::array<std::int32_t, 12> q{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            q[static_cast<std::size_t>(column * 3 + row)] =
+                static_cast<std::int32_t>(std::lround(model[column][row] * 1024.0f));
+        }
+    }
+    Mix(h, q.data(), sizeof(q));
+}
+
+void MixCaster(std::uint64_t& h, const ShadowCaster& c) {
+    MixPose(h, c.model);
+    Mix(h, &c.vao, sizeof(c.vao));
+    Mix(h, &c.indexCount, sizeof(c.indexCount));
+}
+
+constexpr std::uint64_t kEmptySignature = 1469598103934665603ull;
+
 GLuint MakeCube(int resolution) {
     GLuint cube = 0;
     glGenTextures(1, &cube);
@@ -86,6 +110,10 @@ GLuint MakeCube(int resolution) {
 
 ShadowMaps::ShadowMaps() : program_("shadow", kShadowVertex, kShadowFragment) {
     glGenFramebuffers(1, &framebuffer_);
+    glGenFramebuffers(1, &copyFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
     emptyCube_ = MakeCube(1);
     // An empty cube reads as far away: nothing is shadowed by it.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -104,12 +132,12 @@ ShadowMaps::ShadowMaps() : program_("shadow", kShadowVertex, kShadowFragment) {
 
 ShadowMaps::~ShadowMaps() {
     for (Slot& s : slots_) {
-        if (s.cube) {
-            glDeleteTextures(1, &s.cube);
-        }
+        glDeleteTextures(1, &s.cube);
+        glDeleteTextures(1, &s.still);
     }
     glDeleteTextures(1, &emptyCube_);
     glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &copyFramebuffer_);
 }
 
 void ShadowMaps::Clear() {
@@ -117,12 +145,15 @@ void ShadowMaps::Clear() {
         s.light = nullptr;
     }
     lastRedrawn_ = 0;
+    lastStillRedrawn_ = 0;
 }
 
 void ShadowMaps::Forget() {
     for (Slot& s : slots_) {
         s.drawn = false;
+        s.stillSignature = {};
     }
+    motion_.clear();
 }
 
 int ShadowMaps::lastActive() const {
@@ -142,17 +173,43 @@ void ShadowMaps::Allocate(Slot& slot, int resolution) {
     if (slot.cube && slot.resolution == resolution) {
         return;
     }
-    if (slot.cube) {
-        glDeleteTextures(1, &slot.cube);
-    }
+    glDeleteTextures(1, &slot.cube);
+    glDeleteTextures(1, &slot.still);
     slot.cube = MakeCube(resolution);
+    slot.still = MakeCube(resolution);
     slot.resolution = resolution;
     slot.drawn = false;
+    slot.stillSignature = {};
+}
+
+void ShadowMaps::FollowMotion(const std::vector<ShadowCaster>& casters) {
+    ++frame_;
+    casterBase_ = casters.data();
+    moving_.assign(casters.size(), 0);
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+        const ShadowCaster& c = casters[i];
+        if (!c.source) {
+            continue;
+        }
+        std::uint64_t pose = kEmptySignature;
+        MixCaster(pose, c);
+        auto [it, added] = motion_.try_emplace(c.source, Motion{pose, frame_ - kRestFrames, frame_});
+        Motion& m = it->second;
+        if (m.pose != pose) {
+            m.pose = pose;
+            m.changed = frame_;
+        }
+        m.seen = frame_;
+        moving_[i] = frame_ - m.changed < kRestFrames ? 1 : 0;
+    }
+    // Forget the renderers that are gone or hidden.
+    std::erase_if(motion_, [this](const auto& entry) { return entry.second.seen != frame_; });
 }
 
 void ShadowMaps::Render(const FrameView& frame, const std::array<Vec4, 6>& viewPlanes,
                         const std::vector<ShadowCaster>& casters) {
     Clear();
+    FollowMotion(casters);
     const SceneLook& look = frame.look;
     int wanted = std::clamp(look.shadowLights, 0, kMaxLights);
     if (!look.shadows || wanted == 0) {
@@ -225,10 +282,11 @@ void ShadowMaps::Render(const FrameView& frame, const std::array<Vec4, 6>& viewP
         }
         if (slot.position != l.position || slot.range != l.range) {
             slot.drawn = false;
+            slot.stillSignature = {};
         }
         slot.position = l.position;
         slot.range = l.range;
-        lastRedrawn_ += DrawCube(slot, inReach);
+        DrawCube(slot, inReach);
         slot.drawn = true;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -236,44 +294,70 @@ void ShadowMaps::Render(const FrameView& frame, const std::array<Vec4, 6>& viewP
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-int ShadowMaps::DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& casters) {
+void ShadowMaps::DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& casters) {
     glViewport(0, 0, slot.resolution, slot.resolution);
     Mat4 projection = glm::perspectiveRH_NO(glm::radians(90.0f), 1.0f, kNear, slot.range);
-    std::vector<const ShadowCaster*> seen;
-    int drawn = 0;
+    std::vector<const ShadowCaster*> still;
+    std::vector<const ShadowCaster*> moving;
     for (int face = 0; face < 6; ++face) {
         const Face& f = kFaces[static_cast<std::size_t>(face)];
         Mat4 viewProjection = projection * glm::lookAtRH(slot.position, slot.position + f.look, f.up);
         std::array<Vec4, 6> planes = PlanesOf(viewProjection);
-        seen.clear();
-        std::uint64_t signature = 1469598103934665603ull;
-        Mix(signature, &viewProjection, sizeof(viewProjection));
+        still.clear();
+        moving.clear();
+        std::uint64_t stillSignature = kEmptySignature;
+        Mix(stillSignature, &viewProjection, sizeof(viewProjection));
+        std::uint64_t movingSignature = kEmptySignature;
         for (const ShadowCaster* c : casters) {
-            if (SphereInPlanes(planes, c->centre, c->radius)) {
-                seen.push_back(c);
-                Mix(signature, &c->model, sizeof(c->model));
-                Mix(signature, &c->vao, sizeof(c->vao));
-                Mix(signature, &c->indexCount, sizeof(c->indexCount));
+            if (!SphereInPlanes(planes, c->centre, c->radius)) {
+                continue;
             }
+            bool moves = moving_[static_cast<std::size_t>(c - casterBase_)] != 0;
+            (moves ? moving : still).push_back(c);
+            MixCaster(moves ? movingSignature : stillSignature, *c);
         }
-        auto& last = slot.signature[static_cast<std::size_t>(face)];
-        if (slot.drawn && last == signature) {
+        std::uint64_t signature = stillSignature;
+        Mix(signature, &movingSignature, sizeof(movingSignature));
+        auto k = static_cast<std::size_t>(face);
+        if (slot.drawn && slot.signature[k] == signature) {
             continue;
         }
-        last = signature;
-        ++drawn;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, slot.cube,
-                               0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(program_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        for (const ShadowCaster* c : seen) {
-            glUniformMatrix4fv(program_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(c->model));
-            glBindVertexArray(c->vao);
-            glDrawElements(GL_TRIANGLES, c->indexCount, GL_UNSIGNED_INT, nullptr);
+        slot.signature[k] = signature;
+        ++lastRedrawn_;
+        if (slot.stillSignature[k] != stillSignature) {
+            DrawFace(slot.still, face, viewProjection, still, true);
+            slot.stillSignature[k] = stillSignature;
+            ++lastStillRedrawn_;
+        }
+        // The still face copied, the movers (if any are left) drawn over it.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, slot.still, 0);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, slot.cube, 0);
+        glBlitFramebuffer(0, 0, slot.resolution, slot.resolution, 0, 0, slot.resolution, slot.resolution,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        if (!moving.empty()) {
+            DrawFace(slot.cube, face, viewProjection, moving, false);
         }
     }
     glBindVertexArray(0);
-    return drawn;
+}
+
+void ShadowMaps::DrawFace(GLuint cube, int face, const Mat4& viewProjection,
+                          const std::vector<const ShadowCaster*>& casters, bool clear) {
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
+                           cube, 0);
+    if (clear) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glUniformMatrix4fv(program_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    for (const ShadowCaster* c : casters) {
+        glUniformMatrix4fv(program_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(c->model));
+        glBindVertexArray(c->vao);
+        glDrawElements(GL_TRIANGLES, c->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
 }
 
 void ShadowMaps::BindCubes() const {

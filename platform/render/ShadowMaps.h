@@ -10,7 +10,11 @@
 // A face of a cube is only drawn again when something it sees moved (the
 // signature of its casters' poses changes): a lamp over still bars costs
 // nothing after the first frame, and the enemy walking under a lamp redraws
-// only the faces he is seen in.
+// only the faces he is seen in. Each cube keeps a second one drawn from the
+// casters that stand still (the walls, the bars, the bed); a face that only
+// a moving caster changed is copied from it and the movers drawn over the
+// copy, so the enemy or the swinging man costs his own few meshes a face,
+// not the whole room's.
 // Directional lights cast no shadows here (the level has none that need it).
 
 #include "platform/render/FrameView.h"
@@ -18,12 +22,17 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 /// A mesh that may block a lamp's light: its GPU triangles and world bounds.
 struct ShadowCaster {
+    /// What it is drawn for (its renderer), followed from frame to frame to
+    /// tell the casters that move from those that stand still; null for one
+    /// that is not followed (taken as standing still).
+    const void* source = nullptr;
     Mat4 model{1.0f};
     GLuint vao = 0;
     GLsizei indexCount = 0;
@@ -65,30 +74,54 @@ public:
     /// unit from the lamp, the filter's spread.
     Vec4 ParamsOf(int slot, const SceneLook& look) const;
 
+    /// A caster that has not moved for this many frames counts as standing still.
+    static constexpr int kRestFrames = 30;
+
     /// Cube faces drawn again by the last Render (the others were still valid).
     int lastRedrawn() const { return lastRedrawn_; }
+    /// Of those, the faces whose still casters had to be drawn again too (the
+    /// rest were copied from the still cube with only the movers drawn).
+    int lastStillRedrawn() const { return lastStillRedrawn_; }
     /// Lamps casting shadows in the last Render.
     int lastActive() const;
 
 private:
     struct Slot {
-        GLuint cube = 0;
+        GLuint cube = 0;  // what the mesh shader reads: every caster
+        GLuint still = 0; // the casters standing still only
         int resolution = 0;
         const LightDraw* light = nullptr; // this frame's light, or null
         Vec3 position{0.0f};
         float range = 0.0f;
-        std::array<std::uint64_t, 6> signature{}; // what each face was last drawn from
+        std::array<std::uint64_t, 6> signature{};      // what each face was last drawn from
+        std::array<std::uint64_t, 6> stillSignature{}; // the same for the still cube; 0 not drawn
         bool drawn = false;
     };
+    // When a followed caster's pose last changed.
+    struct Motion {
+        std::uint64_t pose = 0;
+        long changed = 0;
+        long seen = 0;
+    };
     void Allocate(Slot& slot, int resolution);
-    /// Draws the faces whose casters moved; how many it drew.
-    int DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& casters);
+    /// Notes which casters moved lately (moving_ follows `casters`).
+    void FollowMotion(const std::vector<ShadowCaster>& casters);
+    /// Draws the faces whose casters moved.
+    void DrawCube(Slot& slot, const std::vector<const ShadowCaster*>& casters);
+    void DrawFace(GLuint cube, int face, const Mat4& viewProjection,
+                  const std::vector<const ShadowCaster*>& casters, bool clear);
 
     GlProgram program_;
     GLuint framebuffer_ = 0;
+    GLuint copyFramebuffer_ = 0; // reads a still face to copy it
     GLuint emptyCube_ = 0; // bound to the units of unused slots
     std::array<Slot, kMaxLights> slots_{};
+    std::unordered_map<const void*, Motion> motion_;
+    std::vector<char> moving_;                 // per caster of this frame: moved within kRestFrames
+    const ShadowCaster* casterBase_ = nullptr; // this frame's casters, which moving_ follows
+    long frame_ = 0;
     int lastRedrawn_ = 0;
+    int lastStillRedrawn_ = 0;
 };
 
 } // namespace platform

@@ -31,7 +31,16 @@ void main() {
     vec3 colour = texture(uView, vUv).rgb;
     vec2 q = vUv - 0.5;
     colour *= 1.0 - uLook.x * smoothstep(0.2, 0.75, dot(q, q) * 1.6);
-    float noise = fract(sin(dot(gl_FragCoord.xy + fract(uTime * 7.31) * 113.0, vec2(12.9898, 78.233))) * 43758.5453);
+    // The grain: an integer hash of the pixel and the moment, new each
+    // frame (cheaper on a software renderer than the sine of a dot product).
+    uvec2 pixel = uvec2(gl_FragCoord.xy);
+    uint h = pixel.x * 1973u + pixel.y * 9277u + uint(fract(uTime * 7.31) * 65536.0) * 26699u;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    float noise = float(h >> 8) * (1.0 / 16777216.0);
     colour += (noise - 0.5) * uLook.y;
     fragColour = vec4(mix(colour, uOverlay.rgb, clamp(uOverlay.a, 0.0, 1.0)), 1.0);
 }

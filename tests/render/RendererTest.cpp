@@ -245,6 +245,60 @@ TEST_F(ShadowTest, ABoxUnderALampShadowsTheFloorBelowItAndFollowsTheBox) {
     }
 }
 
+TEST_F(ShadowTest, AMovingCasterIsDrawnOverTheStillRoomWithoutLeavingItsOldShadow) {
+    // A still box under the lamp and a second one that walks from one side
+    // to the other, each followed by its source from frame to frame.
+    const int stillBox = 0;
+    const int walker = 0;
+    const Vec3 underLamp{0.0f, 0.0f, 0.0f};
+    const Vec3 right{2.4f, 0.0f, 0.0f};
+    const Vec3 left{-2.4f, 0.0f, 0.0f};
+    auto frameWith = [&](Vec3 walkerAt) {
+        FrameView f = LampOverBox({0, 1, 0});
+        f.meshes[0].source = &f; // the floor: a source that stays the same
+        f.meshes[1].source = &stillBox;
+        MeshDraw w = f.meshes[1];
+        w.model = Compose(walkerAt, Identity(), Vec3(0.6f));
+        w.source = &walker;
+        f.meshes.push_back(w);
+        return f;
+    };
+    FrameView unshadowed = frameWith({1.6f, 1, 0});
+    unshadowed.look.shadows = false;
+    Draw(unshadowed);
+    const int litLeft = BrightnessAt(unshadowed, left);
+    const int litRight = BrightnessAt(unshadowed, right);
+    const int litUnder = BrightnessAt(unshadowed, underLamp);
+
+    Draw(frameWith({1.6f, 1, 0}));
+    EXPECT_LT(BrightnessAt(frameWith({}), right), litRight / 3) << "the walker's shadow on the right";
+    Draw(frameWith({1.5f, 1, 0})); // he starts to move: the still room is drawn without him
+
+    Draw(frameWith({-1.6f, 1, 0}));
+    EXPECT_GT(renderer_->lastShadowRedraws(), 0) << "the faces he walks through are drawn again";
+    EXPECT_EQ(renderer_->lastShadowStillRedraws(), 0) << "over a copy of the still room";
+    EXPECT_LT(BrightnessAt(frameWith({}), left), litLeft / 3) << "his shadow follows him";
+    EXPECT_GT(BrightnessAt(frameWith({}), right), litRight * 9 / 10) << "none left where he was";
+    EXPECT_LT(BrightnessAt(frameWith({}), underLamp), litUnder / 3) << "the still box still casts";
+
+    // A body at rest wavers by millionths from one physics step to the next:
+    // that draws nothing again.
+    Draw(frameWith({-1.6f + 1e-6f, 1, 0}));
+    EXPECT_EQ(renderer_->lastShadowRedraws(), 0);
+
+    // Once he has stood still long enough he is part of the still room: one
+    // more drawing of it, then nothing, and the shadows stay where they are.
+    int stillRedraws = 0;
+    for (int i = 0; i < ShadowMaps::kRestFrames + 2; ++i) {
+        Draw(frameWith({-1.6f, 1, 0}));
+        stillRedraws += renderer_->lastShadowStillRedraws();
+    }
+    EXPECT_GT(stillRedraws, 0);
+    EXPECT_EQ(renderer_->lastShadowRedraws(), 0);
+    EXPECT_LT(BrightnessAt(frameWith({}), left), litLeft / 3);
+    EXPECT_GT(BrightnessAt(frameWith({}), right), litRight * 9 / 10);
+}
+
 TEST_F(ShadowTest, TheLitTopOfTheCasterIsNotShadowedByItself) {
     // The box's top faces the lamp: with shadows it is as bright as without.
     const Vec3 top{0.0f, 1.3f, -0.15f};

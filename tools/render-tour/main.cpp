@@ -29,6 +29,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,42 @@ void FaceTheEnemy(platform::Engine& engine, platform::Vec3& eye, platform::Quat&
     look = platform::LookRotation(at - eye);
 }
 
+// The frames at the start of the tour that the per-leg figures leave out
+// (shaders compiled, caches filled), as many as scripts/measure-frame-time.sh drops.
+constexpr long kWarmUpFrames = 60;
+
+// The figures of one leg of the route.
+struct Leg {
+    std::vector<double> real;
+    double cpu = 0.0;
+    double meshes = 0.0;
+    double shadowFaces = 0.0;
+    double stillFaces = 0.0;
+
+    void Add(double realMs, double cpuMs, const platform::Renderer& renderer) {
+        real.push_back(realMs);
+        cpu += cpuMs;
+        meshes += renderer.lastDrawCount();
+        shadowFaces += renderer.lastShadowRedraws();
+        stillFaces += renderer.lastShadowStillRedraws();
+    }
+    void Print(const char* name) {
+        if (real.empty()) {
+            return;
+        }
+        std::sort(real.begin(), real.end());
+        auto n = static_cast<double>(real.size());
+        auto at = [&](double q) {
+            return real[std::min(real.size() - 1, static_cast<std::size_t>(q * (n - 1.0)))];
+        };
+        std::fprintf(
+            stderr,
+            "render tour leg %-10s median %6.2f ms, 95th percentile %6.2f ms, processor %6.1f ms a frame, "
+            "%3.0f meshes, %5.2f shadow faces drawn again (%5.2f with their still casters)\n",
+            name, at(0.5), at(0.95), cpu / n, meshes / n, shadowFaces / n, stillFaces / n);
+    }
+};
+
 // Processor time of the whole process so far, every thread, user and system (ms).
 double ProcessCpuMs() {
     rusage usage{};
@@ -96,7 +133,7 @@ int Usage() {
     std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
                "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
                "                            [--no-depth-prepass] [--no-shadows] [--render-scale S]\n"
-               "                            [--data-dir DIR]\n",
+               "                            [--data-dir DIR] [--content DIR]\n",
                stderr);
     return 2;
 }
@@ -141,6 +178,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--data-dir") {
             options.dataDir = next();
+        } else if (a == "--content") {
+            options.contentDir = next();
         } else {
             return Usage();
         }
@@ -186,7 +225,12 @@ int main(int argc, char** argv) {
     double engineMs = 0.0;
     double drawnMeshes = 0.0;
     double shadowRedraws = 0.0;
+    double stillRedraws = 0.0;
     long frames = 0;
+    // Each stop's frames (the leg that starts at it): real and processor
+    // times, meshes drawn and shadow faces drawn again, so that the worst
+    // frames of the route can be traced to the views that make them.
+    std::vector<Leg> legs(kRoute.size());
     const int w = window.width();
     const int h = window.height();
     for (std::size_t leg = 0; leg < kRoute.size(); ++leg) {
@@ -220,6 +264,7 @@ int main(int argc, char** argv) {
                 renderer.Render(frame, w, h);
                 drawnMeshes += renderer.lastDrawCount();
                 shadowRedraws += renderer.lastShadowRedraws();
+                stillRedraws += renderer.lastShadowStillRedraws();
                 if (!shots.empty() && f == perLeg / 4) {
                     std::vector<std::uint8_t> pixels = platform::Renderer::ReadPixels(w, h);
                     std::string file = shots + "/" + from.name + ".png";
@@ -233,8 +278,12 @@ int main(int argc, char** argv) {
             glFinish();
             Clock::time_point now = Clock::now();
             double cpu = ProcessCpuMs();
+            double real = std::chrono::duration<double, std::milli>(now - last).count();
             if (times) {
-                times << std::chrono::duration<double, std::milli>(now - last).count() << ' ' << cpu - lastCpu << '\n';
+                times << real << ' ' << cpu - lastCpu << '\n';
+            }
+            if (frames >= kWarmUpFrames) {
+                legs[leg].Add(real, cpu - lastCpu, renderer);
             }
             last = now;
             lastCpu = cpu;
@@ -242,11 +291,16 @@ int main(int argc, char** argv) {
         }
     }
     if (!clearOnly && frames > 0) {
-        std::fprintf(stderr,
-                     "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame, "
-                     "%.2f shadow cube faces drawn again a frame, render scale %.2f\n",
-                     frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames),
-                     shadowRedraws / static_cast<double>(frames), static_cast<double>(renderer.renderScale()));
+        std::fprintf(
+            stderr,
+            "render tour: %ld frames, the engine's frame %.2f ms on average, %.0f meshes drawn a frame, "
+            "%.2f shadow cube faces drawn again a frame (%.2f with their still casters), render scale %.2f\n",
+            frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames),
+            shadowRedraws / static_cast<double>(frames), stillRedraws / static_cast<double>(frames),
+            static_cast<double>(renderer.renderScale()));
+        for (std::size_t leg = 0; leg < kRoute.size(); ++leg) {
+            legs[leg].Print(kRoute[leg].name);
+        }
     }
     return 0;
 }
