@@ -18,7 +18,8 @@
 namespace app {
 
 std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
-                                             const platform::InputScript::Start* recording) {
+                                             const platform::InputScript::Start* recording,
+                                             std::unique_ptr<platform::PreferenceStore> given) {
     platform::EngineOptions eo;
     if (!options.contentDir.empty()) {
         eo.contentDir = options.contentDir;
@@ -43,6 +44,8 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
                 value);
         }
         eo.prefs = std::move(store);
+    } else if (given) {
+        eo.prefs = std::move(given);
     } else {
         eo.prefs = std::make_unique<platform::FilePreferenceStore>(dataDir);
     }

@@ -9,7 +9,8 @@
 
 namespace platform {
 class Engine;
-}
+class PreferenceStore;
+} // namespace platform
 
 namespace app {
 
@@ -21,9 +22,11 @@ int RunWindowed(const AppOptions& options);
 /// The engine both runners use: content folder, seed, preference store in
 /// the data folder, the control-mode override. A replayed recording brings
 /// the preferences the game started with: they are kept in memory, so a
-/// replay neither sees nor changes the player's own store. Throws ContentError.
+/// replay neither sees nor changes the player's own store. A store given
+/// (the browser's) is used instead of the data folder's file. Throws ContentError.
 std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
-                                             const platform::InputScript::Start* recording = nullptr);
+                                             const platform::InputScript::Start* recording = nullptr,
+                                             std::unique_ptr<platform::PreferenceStore> store = nullptr);
 
 /// The options with what a recording says about its start (seed, scene,
 /// controls, the view's size) wherever the command line did not say otherwise.

@@ -15,8 +15,25 @@ std::string ShaderLog(GLuint shader) {
     return log;
 }
 
-GLuint Compile(std::string_view name, GLenum kind, const char* source) {
+// The shaders' first line names GLSL 3.30; WebGL 2 takes GLSL ES 3.00, which
+// reads the same code once it is told the precision of floats and samplers.
+std::string ForThisGl(const char* source) {
+    std::string text = source;
+#if UNHOOKED_GLES
+    constexpr std::string_view kDesktop = "#version 330 core\n";
+    if (text.starts_with(kDesktop)) {
+        text.replace(0, kDesktop.size(),
+                     "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                     "precision highp sampler2D;\nprecision highp samplerCubeShadow;\n");
+    }
+#endif
+    return text;
+}
+
+GLuint Compile(std::string_view name, GLenum kind, const char* shaderSource) {
     GLuint shader = glCreateShader(kind);
+    std::string text = ForThisGl(shaderSource);
+    const char* source = text.c_str();
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;

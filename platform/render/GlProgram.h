@@ -2,7 +2,7 @@
 // A linked GLSL program with its uniform locations looked up by name. Needs a
 // current OpenGL 3.3 core context.
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include <string>
 #include <string_view>

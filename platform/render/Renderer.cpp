@@ -252,17 +252,34 @@ GLuint MakeTexture(int width, int height, GLenum format, const void* pixels, boo
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#if UNHOOKED_GLES
+    // WebGL cannot swizzle: a coverage atlas goes up as white pixels with the
+    // coverage in alpha.
+    std::vector<std::uint8_t> white;
+    if (alphaOnly && pixels) {
+        const auto* coverage = static_cast<const std::uint8_t*>(pixels);
+        white.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+        for (std::size_t i = 0; i < white.size() / 4; ++i) {
+            white[i * 4 + 3] = coverage[i];
+        }
+        pixels = white.data();
+        format = GL_RGBA;
+        alphaOnly = false;
+    }
+#endif
     GLint internal = alphaOnly ? GL_R8 : GL_RGBA8;
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#if !UNHOOKED_GLES
     if (alphaOnly) {
         // Coverage atlases read as white with the coverage in alpha.
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
+#endif
     return texture;
 }
 

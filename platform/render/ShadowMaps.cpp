@@ -127,7 +127,10 @@ ShadowMaps::ShadowMaps() : program_("shadow", kShadowVertex, kShadowFragment) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+#if !UNHOOKED_GLES
+    // (ES filters across a cube's faces always.)
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
 }
 
 ShadowMaps::~ShadowMaps() {
