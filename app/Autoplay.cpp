@@ -875,6 +875,17 @@ bool Autoplay::KeepHidden(Vec2 goal, float within) {
     return true;
 }
 
+// Where the waypoints of the enemy's round are (those in the scene).
+std::vector<Vec3> Autoplay::PatrolPositions() {
+    std::vector<Vec3> waypoints;
+    for (const std::string& path : route_.patrol) {
+        if (SceneObject* w = Object(path)) {
+            waypoints.push_back(w->transform().position());
+        }
+    }
+    return waypoints;
+}
+
 // The route's hideouts the player can use now: those behind a door count
 // once its checkpoint is stored; a corner by one of the enemy's waypoints is
 // no hideout, as it stands there looking round.
@@ -904,12 +915,7 @@ void Autoplay::ForecastEnemy() {
         return;
     }
     if (!forecast_ || forecastSerial_ != sceneSerial_) {
-        std::vector<Vec3> waypoints;
-        for (const std::string& path : route_.patrol) {
-            if (SceneObject* w = Object(path)) {
-                waypoints.push_back(w->transform().position());
-            }
-        }
+        std::vector<Vec3> waypoints = PatrolPositions();
         if (waypoints.size() != route_.patrol.size()) {
             return;
         }
@@ -931,13 +937,7 @@ void Autoplay::ForecastEnemy() {
         // its hideouts (behind a door now open).
         forecastCheckpoints_ = outcome_.checkpoints.size();
         forecast_->Forget();
-        std::vector<Vec3> waypoints;
-        for (const std::string& path : route_.patrol) {
-            if (SceneObject* w = Object(path)) {
-                waypoints.push_back(w->transform().position());
-            }
-        }
-        ChooseHideouts(waypoints);
+        ChooseHideouts(PatrolPositions());
     }
     int heading = -1;
     for (std::size_t i = 0; i < route_.patrol.size(); ++i) {

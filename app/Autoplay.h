@@ -122,6 +122,7 @@ private:
     bool InEnemysView(platform::Vec3 at);
     bool ClearSight(platform::Vec3 eyes, platform::Vec3 at);
     void ForecastEnemy();
+    std::vector<platform::Vec3> PatrolPositions();
     void ChooseHideouts(const std::vector<platform::Vec3>& waypoints);
     float Danger(platform::Vec2 at);
     bool KeepHidden(platform::Vec2 goal, float within);
