@@ -4,38 +4,18 @@
 #include "platform/scene/ContentLibrary.h"
 #include "platform/scene/Engine.h"
 
-#include <mutex>
-
 namespace platform {
 
 std::unique_ptr<AudioClip> BuildClip(const synth::Recipe& recipe) {
     return std::make_unique<AudioClip>(recipe.name, recipe.rate, 1, synth::Render(recipe));
 }
 
-namespace {
+AudioLibrary::AudioLibrary(Engine& engine)
+    : file_(SoundSetPath(engine.contentDir())), samples_(engine.sampleCache()) {}
 
-/// Synthesised samples are shared by every engine of the process (tests
-/// make hundreds of engines; a restart makes none), keyed by the file, its
-/// modification time and the sound's name, so an edited file is rebuilt.
-std::shared_ptr<const std::vector<float>> BuiltSamples(const std::string& key, const synth::Recipe& recipe) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const std::vector<float>>> built;
-    {
-        std::lock_guard lock(mutex);
-        if (auto it = built.find(key); it != built.end()) {
-            return it->second;
-        }
-    }
-    auto samples = std::make_shared<const std::vector<float>>(synth::Render(recipe));
-    std::lock_guard lock(mutex);
-    return built.emplace(key, std::move(samples)).first->second;
-}
-
-} // namespace
-
-AudioLibrary::AudioLibrary(Engine& engine) : file_(SoundSetPath(engine.contentDir())) {}
-
-AudioLibrary::AudioLibrary(std::filesystem::path soundSetFile) : file_(std::move(soundSetFile)) {}
+AudioLibrary::AudioLibrary(std::filesystem::path soundSetFile, std::shared_ptr<SampleCache> samples)
+    : file_(std::move(soundSetFile)),
+      samples_(samples ? std::move(samples) : std::make_shared<SampleCache>()) {}
 
 void AudioLibrary::LoadRecipes() {
     if (loaded_) {
@@ -44,6 +24,8 @@ void AudioLibrary::LoadRecipes() {
     // A content folder without sounds is allowed (test fixtures); only a
     // file that exists and is broken is an error.
     if (IsContentFile(file_)) {
+        // Samples are kept by the file, its modification time and the
+        // sound's name, so an edited file is built again.
         std::error_code ec;
         auto stamp = std::filesystem::last_write_time(file_, ec).time_since_epoch().count();
         cacheKey_ = std::filesystem::absolute(file_).string() + "@" +
@@ -67,8 +49,9 @@ AudioClip* AudioLibrary::Find(std::string_view name) {
     }
     auto& slot = clips_[std::string(name)];
     const synth::Recipe& recipe = r->second;
-    slot = std::make_unique<AudioClip>(recipe.name, recipe.rate, 1,
-                                       BuiltSamples(cacheKey_ + recipe.name, recipe));
+    slot = std::make_unique<AudioClip>(
+        recipe.name, recipe.rate, 1,
+        samples_->Get(cacheKey_ + recipe.name, [&] { return synth::Render(recipe); }));
     return slot.get();
 }
 

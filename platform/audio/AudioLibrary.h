@@ -2,10 +2,12 @@
 // The game's sound clips by name. The sound set (content/audio/sounds.json)
 // is read on first use; each clip is synthesised the first time it is asked
 // for and kept for the engine's life, so clip pointers never dangle and a
-// scene restart builds nothing twice (the samples are shared by all engines
-// of the process). Tests and tools may add clips made in code.
+// scene restart builds nothing twice (the samples are kept in the engine's
+// sample cache, which engines may share). Tests and tools may add clips made
+// in code.
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/SampleCache.h"
 #include "platform/audio/Synth.h"
 
 #include <filesystem>
@@ -24,10 +26,11 @@ std::unique_ptr<AudioClip> BuildClip(const synth::Recipe& recipe);
 
 class AudioLibrary {
 public:
-    /// Reads from the engine's content folder.
+    /// Reads from the engine's content folder, through the engine's sample cache.
     explicit AudioLibrary(Engine& engine);
-    /// Reads from a sound set file directly (tools).
-    explicit AudioLibrary(std::filesystem::path soundSetFile);
+    /// Reads from a sound set file directly (tools), through `samples` (null:
+    /// a cache of its own).
+    explicit AudioLibrary(std::filesystem::path soundSetFile, std::shared_ptr<SampleCache> samples = nullptr);
 
     /// The clip of that name, built on first use; null when there is none.
     /// Throws ContentError when the sound set file is broken.
@@ -47,6 +50,7 @@ private:
 
     std::filesystem::path file_;
     bool loaded_ = false;
+    std::shared_ptr<SampleCache> samples_;
     std::string cacheKey_;
     std::map<std::string, synth::Recipe, std::less<>> recipes_;
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;

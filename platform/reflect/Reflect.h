@@ -75,7 +75,6 @@ struct OperationInfo {
 struct HookMask {
     bool frame = false;
     bool physicsStep = false;
-    bool firstFrame = false;
     bool rootMotion = false; ///< takes over its object's root motion from the animator
 };
 
@@ -199,7 +198,6 @@ template <class T> HookMask HooksOf() {
     if constexpr (std::is_base_of_v<Component, T>) {
         m.frame = !std::is_same_v<decltype(&T::onFrame), decltype(&Component::onFrame)>;
         m.physicsStep = !std::is_same_v<decltype(&T::onPhysicsStep), decltype(&Component::onPhysicsStep)>;
-        m.firstFrame = !std::is_same_v<decltype(&T::onFirstFrame), decltype(&Component::onFirstFrame)>;
         m.rootMotion = !std::is_same_v<decltype(&T::onRootMotion), decltype(&Component::onRootMotion)>;
     }
     return m;

@@ -2,6 +2,7 @@
 
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SampleCache.h"
 #include "platform/input/Input.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -22,7 +23,8 @@ namespace platform {
 Engine::Engine(EngineOptions options)
     : input_(std::make_unique<Input>()), prefs_(std::move(options.prefs)), random_(options.seed),
       contentDir_(std::move(options.contentDir)), content_(std::make_unique<ContentLibrary>(contentDir_)),
-      routines_(std::make_unique<RoutineScheduler>(time_)) {
+      routines_(std::make_unique<RoutineScheduler>(time_)),
+      samples_(options.samples ? std::move(options.samples) : std::make_shared<SampleCache>()) {
     if (!prefs_) {
         prefs_ = std::make_unique<MemoryPreferenceStore>();
     }
@@ -53,7 +55,6 @@ void Engine::Quit() {
 
 Engine::~Engine() {
     // Tear the scene down with its hooks, then the subsystems.
-    sceneStarted_ = false;
     std::vector<Ref<SceneObject>> roots(roots_.begin(), roots_.end());
     for (const Ref<SceneObject>& r : roots) {
         if (r) {
@@ -123,7 +124,6 @@ void Engine::PhysicsPhase() {
         }
         accumulator_ -= step;
         ++steps;
-        time_.inPhysicsStep = true;
         time_.deltaTime = step;
         std::size_t n = physicsList_.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -134,7 +134,6 @@ void Engine::PhysicsPhase() {
         }
         physics_->Step(step);
         ForEachAddedSystem([step](EngineSystem& s) { s.onWorldStep(step); });
-        time_.inPhysicsStep = false;
     }
     if (accumulator_ < 0.0f) {
         accumulator_ = 0.0f;
@@ -244,7 +243,6 @@ void Engine::EndOfFrame() {
 // --- Objects ----------------------------------------------------------------------
 
 SceneObject& Engine::Own(std::unique_ptr<SceneObject> object) {
-    object->id_ = nextObjectId_++;
     object->ownerIndex_ = objects_.size();
     SceneObject& ref = *object;
     objects_.push_back(std::move(object));

@@ -46,6 +46,7 @@ class InterfaceSystem;
 class Mixer;
 class AnimatorSystem;
 class Navigation;
+class SampleCache;
 
 /// A subsystem told of scene loads. The core systems are called by the
 /// frame's phases by name; a service added later (an ad service, a test's
@@ -73,6 +74,9 @@ struct EngineOptions {
     std::uint32_t seed = 1;
     /// Null: an in-memory store.
     std::unique_ptr<PreferenceStore> prefs;
+    /// Where synthesised sounds are kept; engines given the same cache share
+    /// them (the tests' engines do). Null: a cache of the engine's own.
+    std::shared_ptr<SampleCache> samples;
 };
 
 class Engine {
@@ -92,6 +96,9 @@ public:
     const std::filesystem::path& contentDir() const { return contentDir_; }
     ContentLibrary& content() { return *content_; }
     RoutineScheduler& routines() { return *routines_; }
+    /// The synthesised sounds, kept for the engine's life (and shared with
+    /// the engines it was given to).
+    const std::shared_ptr<SampleCache>& sampleCache() const { return samples_; }
 
     /// Subsystems by type (physics world, navigation, audio, interface...).
     /// The engine owns them; Service returns null when none was added.
@@ -220,12 +227,21 @@ public:
     /// Replaces how addresses are opened (tests record them instead).
     void SetUrlOpener(std::function<bool(const std::string&)> opener) { urlOpener_ = std::move(opener); }
 
-    // --- Used by the engine's own parts. -------------------------------------------
+    /// How many objects and components hold a slot in the handle table (the
+    /// live ones; a freed one gives its slot back).
+    std::size_t liveHandles() const { return handles_.liveCount(); }
+
+private:
+    // Scene objects, their transforms and components call these as they are
+    // made, moved, activated and enabled; nothing else may.
+    friend class SceneObject;
+    friend class Transform;
+    friend class Component;
+    /// Every live object's and component's slot (what Refs resolve through).
+    HandleTable& handles() { return handles_; }
     /// Places a built, not yet live object tree into the running scene and
     /// runs its hooks (spawning, loading).
     void Adopt(SceneObject& root, Transform* parent);
-    /// Every live object's and component's slot (what Refs resolve through).
-    HandleTable& handles() { return handles_; }
     /// Takes ownership of an object built outside the scene.
     SceneObject& Own(std::unique_ptr<SceneObject> object);
     /// Runs creation and enabled hooks for components that became active,
@@ -233,11 +249,9 @@ public:
     void RunActivation(std::vector<Component*>& components);
     void RunDeactivation(std::vector<Component*>& components);
     void ComponentAdded(Component& c);
-    bool sceneStarted() const { return sceneStarted_; }
     void QueueFirstFrame(Component& c);
     void RootsChanged(SceneObject& object, bool isRoot);
 
-private:
     /// Index loop: a hook may add a service (and so a system) while it runs.
     template <class F> void ForEachSystem(F f) {
         for (std::size_t i = 0; i < systems_.size(); ++i) {
@@ -280,6 +294,7 @@ private:
     std::filesystem::path contentDir_;
     std::unique_ptr<ContentLibrary> content_;
     std::unique_ptr<RoutineScheduler> routines_;
+    std::shared_ptr<SampleCache> samples_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<EngineSystem*> systems_;    // core systems first, in frame order
     std::vector<std::string> systemNames_;  // of systems_, as the compiler names the types
@@ -311,8 +326,6 @@ private:
         double at;
     };
     std::vector<TimedDestroy> timedDestroys_;
-    bool sceneStarted_ = true;
-    std::uint64_t nextObjectId_ = 1;
     int nextOrder_ = 1;
 
     std::vector<std::string> buildList_;

@@ -13,8 +13,6 @@
 
 namespace platform {
 
-class Scene;
-
 /// Position, rotation and scale of a scene object, relative to its parent.
 /// World values are computed through the parents on demand.
 class Transform {
@@ -122,7 +120,6 @@ public:
 
     /// Path from the scene root, "PlayerRoot/Player/FPSController".
     std::string path() const;
-    Scene* scene() const { return scene_; }
     bool destroyRequested() const { return destroyRequested_; }
     /// Its slot in the engine's handle table (what a Ref to it holds).
     HandleSlot handleSlot() const { return handle_; }
@@ -146,7 +143,6 @@ public:
 private:
     friend class Transform;
     friend class Engine;
-    friend class Scene;
     friend class Component;
     friend class SceneLoader;
     void UpdateActiveInHierarchy(bool parentActive, std::vector<Component*>& becameActive,
@@ -156,7 +152,6 @@ private:
     void ReleaseHandles();
 
     Engine* engine_;
-    Scene* scene_ = nullptr;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -169,7 +164,6 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    std::uint64_t id_ = 0;
     HandleSlot handle_;
     std::size_t ownerIndex_ = 0; // in the engine's list of every object
     std::size_t rootIndex_ = 0;  // in the engine's roots, while a root

@@ -27,20 +27,25 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
+    bool IsRunning(RoutineHandle handle) const;
+    /// Routines still running for an owner (tests, debugging).
+    int CountRunning(const Component& owner) const;
+    bool IsInvoking(const Component& owner, std::string_view op) const;
+
+private:
+    // Behaviours start, stop and invoke through their own functions
+    // (StartRoutine, Invoke...); the engine steps, and stops what a
+    // deactivated or destroyed behaviour had running.
+    friend class Component;
+    friend class Engine;
     /// Runs the routine up to its first wait and keeps it if it waits.
     RoutineHandle Start(Component& owner, Routine routine);
     /// Harmless for an ended or empty handle.
     void Stop(RoutineHandle handle);
     void StopAll(const Component& owner);
-    bool IsRunning(RoutineHandle handle) const;
-    /// Routines still running for an owner (tests, debugging).
-    int CountRunning(const Component& owner) const;
-
     void Invoke(Component& owner, std::string_view op, float delay, float rate, bool repeating);
     void CancelInvoke(const Component& owner);
     void CancelInvoke(const Component& owner, std::string_view op);
-    bool IsInvoking(const Component& owner, std::string_view op) const;
-
     /// The frame's routine step: resumes due routines, then makes due calls.
     void Step();
     /// The owner is being destroyed: forget its routines and calls.
@@ -48,7 +53,6 @@ public:
     /// Drops everything (scene teardown).
     void Clear();
 
-private:
     struct Entry {
         std::uint64_t id = 0;
         Component* owner = nullptr;

@@ -21,8 +21,6 @@ struct Time {
     double unscaledTime = 0.0;
     /// Frames run so far; the first frame is frame 1.
     std::uint64_t frameCount = 0;
-    /// True while the physics steps of the frame run.
-    bool inPhysicsStep = false;
     /// Most physics steps one frame may run (a slow frame drops time instead
     /// of spiralling).
     int maxStepsPerFrame = 8;

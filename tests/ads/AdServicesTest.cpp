@@ -80,8 +80,7 @@ TEST(Ads_Varnex, FailedLoadsRetryAfterTwoFourAndEightSecondsAndASuccessResetsThe
 
 TEST(Ads_Varnex, WithoutAKeyTheServiceStaysOffAndSaysSoWithoutTheKey) {
     LogCapture log;
-    platform::EngineOptions o;
-    auto engine = std::make_unique<platform::Engine>(std::move(o));
+    auto engine = testing_support::MakeEngine();
     auto& obj = engine->CreateObject("Ads");
     auto& varnex = obj.AddComponent<game::Ads_Varnex>();
     varnex.MY_Init("b", "b2", "i", "i2", "r", "r2");

@@ -78,8 +78,7 @@ struct AdsRig {
 /// Loads the scene; `prefs` is the store to use (null: in memory).
 inline AdsRig MakeRig(std::unique_ptr<platform::PreferenceStore> prefs = nullptr) {
     AdsRig r;
-    platform::EngineOptions o;
-    o.contentDir = UNHOOKED_CONTENT_DIR;
+    platform::EngineOptions o = testing_support::TestOptions();
     o.prefs = std::move(prefs);
     r.engine = std::make_unique<platform::Engine>(std::move(o));
     r.engine->LoadSceneNow(AdsScene().string());

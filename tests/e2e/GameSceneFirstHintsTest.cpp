@@ -45,7 +45,7 @@ struct Launch {
     explicit Launch(const StoredKeys& keys, bool desktop = true) : Launch({}, keys, desktop, true) {}
 
     Launch(const std::filesystem::path& data, const StoredKeys& keys, bool desktop, bool introSeen) {
-        EngineOptions o;
+        EngineOptions o = testing_support::TestOptions();
         if (!data.empty()) {
             o.prefs = std::make_unique<FilePreferenceStore>(data);
         }

@@ -136,8 +136,7 @@ json GameSceneFile(const json& saveValues, const std::string& sceneName = "GameS
 
 /// An engine on the flow fixtures, a store filled before the scene loads.
 std::unique_ptr<Engine> FlowEngine(std::unique_ptr<PreferenceStore> store) {
-    EngineOptions o;
-    o.contentDir = FlowContent();
+    EngineOptions o = testing_support::TestOptions(FlowContent());
     o.prefs = std::move(store);
     return std::make_unique<Engine>(std::move(o));
 }

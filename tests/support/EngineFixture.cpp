@@ -1,5 +1,7 @@
 #include "tests/support/EngineFixture.h"
 
+#include "platform/audio/SampleCache.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +10,11 @@
 #include <unistd.h>
 
 namespace testing_support {
+
+std::shared_ptr<platform::SampleCache> SharedSamples() {
+    static const auto samples = std::make_shared<platform::SampleCache>();
+    return samples;
+}
 
 platform::SceneObject* FindPath(platform::Engine& e, std::string_view path) {
     for (platform::SceneObject* o : e.AllObjects()) {

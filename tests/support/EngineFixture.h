@@ -18,12 +18,24 @@ namespace testing_support {
 inline std::filesystem::path CoreFixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES) / "core"; }
 inline std::filesystem::path Fixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES); }
 
-inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path content = UNHOOKED_CONTENT_DIR,
-                                                     std::uint32_t seed = 1) {
+/// The sounds every test engine shares: each is synthesised once per test
+/// program, not once per engine.
+std::shared_ptr<platform::SampleCache> SharedSamples();
+
+/// A test engine's options: the content folder, the seed and the shared
+/// sounds (and an in-memory store unless the test gives one).
+inline platform::EngineOptions TestOptions(std::filesystem::path content = UNHOOKED_CONTENT_DIR,
+                                           std::uint32_t seed = 1) {
     platform::EngineOptions o;
     o.contentDir = std::move(content);
     o.seed = seed;
-    return std::make_unique<platform::Engine>(std::move(o));
+    o.samples = SharedSamples();
+    return o;
+}
+
+inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path content = UNHOOKED_CONTENT_DIR,
+                                                     std::uint32_t seed = 1) {
+    return std::make_unique<platform::Engine>(TestOptions(std::move(content), seed));
 }
 
 /// The tests' usual frame: one physics step.

@@ -433,7 +433,8 @@ TEST_F(AudioSourceTest, SceneFilesSetClipsBySoundName) {
 }
 
 TEST_F(AudioSourceTest, TheWholeSoundSetPlaysInTheHeadlessMixerForTheLengthsTheContentDeclares) {
-    auto& game = engine->AddService(std::make_unique<AudioLibrary>(SoundSetPath(UNHOOKED_CONTENT_DIR)));
+    auto& game = engine->AddService(
+        std::make_unique<AudioLibrary>(SoundSetPath(UNHOOKED_CONTENT_DIR), testing_support::SharedSamples()));
     const nlohmann::json declared = ReadJsonFile(SoundSetPath(UNHOOKED_CONTENT_DIR))["sounds"];
     struct Playing {
         AudioSource* source;

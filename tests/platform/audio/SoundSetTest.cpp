@@ -5,6 +5,7 @@
 #include "tests/support/EngineFixture.h"
 
 #include "platform/audio/AudioLibrary.h"
+#include "platform/audio/SampleCache.h"
 #include "platform/audio/SoundSet.h"
 #include "platform/audio/Synth.h"
 #include "platform/scene/ContentLibrary.h"
@@ -74,7 +75,7 @@ TEST(SoundSetTest, ABrokenSoundSetIsAContentErrorWhenAClipIsFirstAskedFor) {
 }
 
 TEST(SoundSetTest, TheGameDeclaresEverySoundItNeedsAndEachSounds) {
-    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR));
+    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR), testing_support::SharedSamples());
     const nlohmann::json declared = ReadJsonFile(SoundSetPath(UNHOOKED_CONTENT_DIR))["sounds"];
     std::vector<std::string> names = library.Names();
     EXPECT_EQ(names.size(), declared.size());
@@ -109,9 +110,31 @@ TEST(SoundSetTest, TheGameDeclaresEverySoundItNeedsAndEachSounds) {
     EXPECT_NE(library.Get("Footstep1").samples(), library.Get("Footstep2").samples());
 }
 
+TEST(SoundSetTest, EnginesGivenOneSampleCacheShareTheirSoundsOthersBuildTheirOwn) {
+    auto shared = std::make_shared<SampleCache>();
+    auto engineOn = [](std::shared_ptr<SampleCache> samples) {
+        EngineOptions o;
+        o.samples = std::move(samples);
+        return std::make_unique<Engine>(std::move(o));
+    };
+    auto first = engineOn(shared);
+    auto second = engineOn(shared);
+    auto alone = engineOn(nullptr);
+    const std::vector<float>& heard = first->Require<AudioLibrary>().Get("Click").samples();
+    EXPECT_EQ(shared->size(), 1u);
+    EXPECT_EQ(second->Require<AudioLibrary>().Get("Click").samples().data(), heard.data())
+        << "the second engine built the sound again";
+    EXPECT_EQ(shared->size(), 1u);
+    const std::vector<float>& own = alone->Require<AudioLibrary>().Get("Click").samples();
+    EXPECT_NE(own.data(), heard.data()) << "an engine without a cache of the tests' used theirs";
+    EXPECT_EQ(own, heard);
+    EXPECT_EQ(alone->sampleCache()->size(), 1u);
+    EXPECT_EQ(shared->size(), 1u);
+}
+
 TEST(SoundSetTest, ThePlayersStepsAreLowAndShortAndTheClicksHighAndShorter) {
     // A coarse check that sounds are what their names say.
-    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR));
+    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR), testing_support::SharedSamples());
     auto energyAbove = [&](const char* name, float split) {
         const AudioClip& c = library.Get(name);
         const auto& s = c.samples();

@@ -83,7 +83,7 @@ TEST(SoundsToolTest, WritesEverySoundOfTheSetToAWavFile) {
 #else
     testing_support::TempDir dir;
     ASSERT_EQ(RunProgram({UNHOOKED_SOUNDS_TOOL, "--out", dir.path().string()}), 0);
-    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR));
+    AudioLibrary library(SoundSetPath(UNHOOKED_CONTENT_DIR), testing_support::SharedSamples());
     std::vector<std::string> names = library.Names();
     ASSERT_GE(names.size(), 30u);
     std::size_t files = 0;

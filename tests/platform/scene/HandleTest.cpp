@@ -119,7 +119,7 @@ TEST(HandleTest, RootsAndComponentListsKeepTheirOrderThroughDestroys) {
         for (std::size_t i = 0; i < tickers.size(); ++i) {
             EXPECT_EQ(tickers[i]->frames, before[i] + 1) << "each live ticker runs once a frame";
         }
-        EXPECT_EQ(engine->handles().liveCount(), engine->AllObjects().size() + tickers.size())
+        EXPECT_EQ(engine->liveHandles(), engine->AllObjects().size() + tickers.size())
             << "no slot is left taken";
     }
 }
