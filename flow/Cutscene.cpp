@@ -31,12 +31,6 @@ void Cutscene::Reflect(TypeBuilder<Cutscene>& t) {
 
 namespace {
 
-void SetActive(SceneObject* o, bool on) {
-    if (o) {
-        o->SetActive(on);
-    }
-}
-
 /// Makes a chasing enemy look again for the active object tagged "Player":
 /// the double while the cutscene plays, the real player after it.
 void Retarget(EnemyVision& sight) {
@@ -59,10 +53,10 @@ void SetLoseHint(SceneObject& enemy, int hint) {
 
 void Cutscene::StartAnimation() {
     SceneObject* enemy = engine().FindWithTag("Enemy");
-    SetActive(Player, false);
-    SetActive(PlayerParent, false);
+    platform::SetActiveIfAny(Player, false);
+    platform::SetActiveIfAny(PlayerParent, false);
     m_Animator = object().GetComponent<Animator>();
-    SetActive(PlayerScene, true);
+    platform::SetActiveIfAny(PlayerScene, true);
     if (m_Animator) {
         m_Animator->Rebind();
         m_Animator->Update(0.0f);
@@ -79,9 +73,9 @@ void Cutscene::CutsceneEnd() {
         Player->transform().SetPositionAndRotation(PlayerScene->transform().position(),
                                                    PlayerScene->transform().rotation());
     }
-    SetActive(Player, true);
-    SetActive(PlayerParent, true);
-    SetActive(PlayerScene, false);
+    platform::SetActiveIfAny(Player, true);
+    platform::SetActiveIfAny(PlayerParent, true);
+    platform::SetActiveIfAny(PlayerScene, false);
     SceneObject* enemy = engine().FindWithTag("Enemy");
     EnemyVision* sight = enemy ? enemy->GetComponent<EnemyVision>() : nullptr;
     if (!sight || !sight->Spotted) {
@@ -98,7 +92,7 @@ void Cutscene::BoltSound() {
     if (BoltsCarried(Player) < 2) {
         return;
     }
-    SetActive(boltSound, true);
+    platform::SetActiveIfAny(boltSound, true);
     if (SceneObject* enemy = engine().FindWithTag("Enemy")) {
         if (auto* sight = enemy->GetComponent<EnemyVision>()) {
             sight->PlayerSpotted();

@@ -27,12 +27,6 @@ platform::Text* TextOf(SceneObject* line) {
     return line ? line->GetComponentInChildren<platform::Text>(true) : nullptr;
 }
 
-void SetShown(SceneObject* o, bool on) {
-    if (o) {
-        o->SetActive(on);
-    }
-}
-
 } // namespace
 
 std::string FirstHints::WithKeys(std::string_view text, const platform::ActionMap& keys) {
@@ -70,8 +64,8 @@ void FirstHints::onCreated() {
         if (platform::Text* text = TextOf(h->desktop)) {
             h->desktopText = text->text;
         }
-        SetShown(h->desktop, false);
-        SetShown(h->touch, false);
+        platform::SetActiveIfAny(h->desktop, false);
+        platform::SetActiveIfAny(h->touch, false);
     }
 }
 
@@ -112,11 +106,11 @@ void FirstHints::Show(Hint& hint) {
     store.SetInt(hint.key, 1);
     store.Flush();
     ShowKeys(hint);
-    SetShown(hint.shown, true);
+    platform::SetActiveIfAny(hint.shown, true);
 }
 
 void FirstHints::Hide(Hint& hint) {
-    SetShown(hint.shown, false);
+    platform::SetActiveIfAny(hint.shown, false);
     hint.state = State::Done;
 }
 

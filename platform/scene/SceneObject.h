@@ -169,6 +169,14 @@ private:
     std::size_t rootIndex_ = 0;  // in the engine's roots, while a root
 };
 
+/// Activates or deactivates `object` when there is one: for a reference the
+/// scene may leave empty (an optional part of a cutscene or a hint).
+inline void SetActiveIfAny(SceneObject* object, bool active) {
+    if (object) {
+        object->SetActive(active);
+    }
+}
+
 template <class T> T* SceneObject::GetComponent() const {
     for (const auto& c : components_) {
         if (auto* t = dynamic_cast<T*>(c.get())) {
