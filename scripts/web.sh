@@ -19,10 +19,11 @@ case "${1:-}" in
 --build-only)
     exit 0 ;;
 --test)
+    # The browser test drives Debian's chromium with Debian's python3-websocket.
     if ! command -v chromium >/dev/null 2>&1 || ! /usr/bin/python3 -c 'import websocket' 2>/dev/null; then
-        echo "web: the browser test needs Debian's chromium and python3-websocket:"
-        echo "     apt-get install chromium python3-websocket"
-        exit 1
+        echo "web: installing Debian's chromium and python3-websocket for the browser test"
+        if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends chromium python3-websocket
     fi
     exec /usr/bin/python3 scripts/web-browser-test.py build/web "${2:-build/web/phone.png}" ;;
 esac

@@ -1,62 +1,18 @@
 #include "platform/web/BrowserWindow.h"
 
+#include "platform/input/DomKeyCodes.h"
 #include "platform/system/Log.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 namespace platform {
-
-Key KeyFromDomCode(std::string_view code) {
-    // Letters and digits by their place: "KeyW", "Digit1", "Numpad5", "F11".
-    auto suffix = [&](std::string_view prefix) -> std::string_view {
-        return code.starts_with(prefix) ? code.substr(prefix.size()) : std::string_view{};
-    };
-    if (std::string_view letter = suffix("Key"); letter.size() == 1) {
-        return KeyFromName(letter).value_or(Key::None);
-    }
-    if (std::string_view digit = suffix("Digit"); digit.size() == 1) {
-        return KeyFromName("Num" + std::string(digit)).value_or(Key::None);
-    }
-    if (std::string_view pad = suffix("Numpad"); pad.size() == 1) {
-        return KeyFromName("Keypad" + std::string(pad)).value_or(Key::None);
-    }
-    static const std::pair<std::string_view, std::string_view> kOthers[] = {
-        {"ShiftLeft", "LeftShift"},
-        {"ShiftRight", "RightShift"},
-        {"ControlLeft", "LeftControl"},
-        {"ControlRight", "RightControl"},
-        {"AltLeft", "LeftAlt"},
-        {"AltRight", "RightAlt"},
-        {"ArrowUp", "Up"},
-        {"ArrowDown", "Down"},
-        {"ArrowLeft", "Left"},
-        {"ArrowRight", "Right"},
-        {"Equal", "Equals"},
-        {"BracketLeft", "LeftBracket"},
-        {"BracketRight", "RightBracket"},
-        {"Quote", "Apostrophe"},
-        {"Backquote", "Grave"},
-        {"NumpadDecimal", "KeypadPeriod"},
-        {"NumpadDivide", "KeypadDivide"},
-        {"NumpadMultiply", "KeypadMultiply"},
-        {"NumpadSubtract", "KeypadMinus"},
-        {"NumpadAdd", "KeypadPlus"},
-        {"NumpadEnter", "Enter"},
-    };
-    for (const auto& [dom, name] : kOthers) {
-        if (code == dom) {
-            return KeyFromName(name).value_or(Key::None);
-        }
-    }
-    // The rest share the game's names: "Space", "Escape", "Minus", "F1"...
-    return KeyFromName(code).value_or(Key::None);
-}
 
 namespace {
 
@@ -67,7 +23,8 @@ BrowserWindow* Self(void* user) {
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
-    Key key = KeyFromDomCode(e->code);
+    std::string_view code = e->code;
+    Key key = KeyFromDomCode(code);
     if (key == Key::None) {
         return EM_FALSE;
     }
@@ -75,8 +32,12 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
         Self(user)->Queue(
             {type == EMSCRIPTEN_EVENT_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp, key});
     }
-    // The game's keys are not the page's: no scrolling on Space or the arrows.
-    return EM_TRUE;
+    // The game's keys are not the page's (no scrolling on Space or the
+    // arrows), but the function keys stay the browser's too (F5 reloads,
+    // F11 goes full screen).
+    bool functionKey =
+        code.size() >= 2 && code[0] == 'F' && std::isdigit(static_cast<unsigned char>(code[1]));
+    return functionKey ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {

@@ -90,8 +90,4 @@ private:
     std::map<long, int> fingers_; // the browser's touch identifier -> pointer id
 };
 
-/// The key a page's KeyboardEvent.code names ("KeyW", "Space", "ArrowUp"), or
-/// Key::None for one the game does not use.
-Key KeyFromDomCode(std::string_view code);
-
 } // namespace platform
