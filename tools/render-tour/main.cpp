@@ -44,10 +44,13 @@ namespace {
 // One stop of the route: where the eye is and where it looks (world units,
 // degrees of yaw about y from +z toward +x, degrees of pitch downward).
 struct Stop {
-    const char* name;
-    platform::Vec3 eye;
-    float yaw;
-    float pitch;
+    std::string name;
+    platform::Vec3 eye{0.0f};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    /// A scene object looked at from `distance` instead of a pose (--look-at).
+    std::string target;
+    float distance = 0.6f;
 };
 
 // Through the level of GameScene: the cell and its bed, the store, the hall
@@ -113,6 +116,17 @@ struct Leg {
     }
 };
 
+// A --look-at stop: from in front of the object (along -z) and above it, at 40 degrees down.
+void LookAt(platform::Engine& engine, const Stop& stop, platform::Vec3& eye, platform::Quat& look) {
+    platform::SceneObject* target = engine.Find(stop.target);
+    if (!target) {
+        return;
+    }
+    platform::Vec3 at = target->transform().position();
+    eye = at + platform::Vec3(0.0f, 0.64f, -0.77f) * stop.distance;
+    look = platform::LookRotation(at - eye);
+}
+
 // Processor time of the whole process so far, every thread, user and system (ms).
 double ProcessCpuMs() {
     rusage usage{};
@@ -130,11 +144,14 @@ platform::Quat Look(float yaw, float pitch) {
 }
 
 int Usage() {
-    std::fputs("usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
-               "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
-               "                            [--no-depth-prepass] [--no-shadows] [--render-scale S]\n"
-               "                            [--data-dir DIR] [--content DIR]\n",
-               stderr);
+    std::fputs(
+        "usage: unhooked-render-tour [--scene NAME] [--size WxH] [--frames-per-leg N]\n"
+        "                            [--frame-times FILE] [--shots DIR] [--clear-only]\n"
+        "                            [--no-depth-prepass] [--no-shadows] [--render-scale S]\n"
+        "                            [--data-dir DIR] [--content DIR]\n"
+        "                            [--view NAME:X,Y,Z,YAW,PITCH ...] [--look-at PATH[:DISTANCE] ...]\n"
+        "                            [--hold PATH]\n",
+        stderr);
     return 2;
 }
 
@@ -150,6 +167,11 @@ int main(int argc, char** argv) {
     bool shadows = true;
     float renderScale = 0.0f; // 0: the renderer's own for this GPU
     int perLeg = 90;
+    std::vector<Stop> views;
+    // A tool shown as if in the hand, for its picture: in front of the view,
+    // a little right and down and turned in, without the shine that marks a
+    // tool lying about, every frame (--hold PATH).
+    std::string held;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -180,11 +202,38 @@ int main(int argc, char** argv) {
             options.dataDir = next();
         } else if (a == "--content") {
             options.contentDir = next();
+        } else if (a == "--look-at") {
+            // PATH[:DISTANCE]: a stop that looks down at a scene object from
+            // DISTANCE (default 0.6) in front of and above it, its picture
+            // named after the object.
+            std::string v = next();
+            Stop stop;
+            std::size_t colon = v.find(':');
+            stop.target = v.substr(0, colon);
+            stop.distance =
+                colon == std::string::npos ? 0.6f : static_cast<float>(std::atof(v.c_str() + colon + 1));
+            stop.name = stop.target.substr(stop.target.rfind('/') + 1);
+            views.push_back(stop);
+        } else if (a == "--hold") {
+            held = next();
+        } else if (a == "--view") {
+            // NAME:X,Y,Z,YAW,PITCH, a stop of one's own instead of the route
+            // (each --view adds one): a close look at a thing for its picture.
+            std::string v = next();
+            Stop stop;
+            char name[64] = {};
+            if (std::sscanf(v.c_str(), "%63[^:]:%f,%f,%f,%f,%f", name, &stop.eye.x, &stop.eye.y, &stop.eye.z,
+                            &stop.yaw, &stop.pitch) != 6) {
+                return Usage();
+            }
+            stop.name = name;
+            views.push_back(stop);
         } else {
             return Usage();
         }
     }
 
+    const std::vector<Stop>& route = views.empty() ? kRoute : views;
     std::unique_ptr<platform::Engine> engine;
     try {
         engine = app::MakeEngine(options);
@@ -230,12 +279,12 @@ int main(int argc, char** argv) {
     // Each stop's frames (the leg that starts at it): real and processor
     // times, meshes drawn and shadow faces drawn again, so that the worst
     // frames of the route can be traced to the views that make them.
-    std::vector<Leg> legs(kRoute.size());
+    std::vector<Leg> legs(route.size());
     const int w = window.width();
     const int h = window.height();
-    for (std::size_t leg = 0; leg < kRoute.size(); ++leg) {
-        const Stop& from = kRoute[leg];
-        const Stop& to = kRoute[(leg + 1) % kRoute.size()];
+    for (std::size_t leg = 0; leg < route.size(); ++leg) {
+        const Stop& from = route[leg];
+        const Stop& to = route[(leg + 1) % route.size()];
         for (int f = 0; f < perLeg; ++f) {
             // The first third of a leg holds the stop's view, the rest walks on.
             float t = std::clamp((static_cast<float>(f) / static_cast<float>(perLeg) - 0.33f) / 0.67f, 0.0f, 1.0f);
@@ -255,9 +304,21 @@ int main(int argc, char** argv) {
                 frame.hasCamera = true;
                 frame.camera.position = glm::mix(from.eye, to.eye, t);
                 frame.camera.rotation = glm::slerp(Look(from.yaw, from.pitch), Look(to.yaw, to.pitch), t);
-                if (std::string_view(from.name) == "enemy") {
+                if (!from.target.empty()) {
+                    LookAt(*engine, from, frame.camera.position, frame.camera.rotation);
+                } else if (from.name == "enemy") {
                     // Held in front of him for the whole leg.
                     FaceTheEnemy(*engine, frame.camera.position, frame.camera.rotation);
+                }
+                if (platform::SceneObject* tool = held.empty() ? nullptr : engine->Find(held)) {
+                    if (platform::Transform* shine = tool->transform().Find("ShineEffect")) {
+                        shine->object().SetActive(false);
+                    }
+                    tool->transform().SetPositionAndRotation(
+                        frame.camera.position + frame.camera.rotation * platform::Vec3(0.16f, -0.16f, 0.5f),
+                        frame.camera.rotation * Look(-25.0f, -15.0f));
+                    platform::FrameView again = platform::CollectFrame(*engine);
+                    frame.meshes = std::move(again.meshes);
                 }
                 frame.ui.clear();
                 frame.look.shadows = frame.look.shadows && shadows;
@@ -298,8 +359,8 @@ int main(int argc, char** argv) {
             frames, engineMs / static_cast<double>(frames), drawnMeshes / static_cast<double>(frames),
             shadowRedraws / static_cast<double>(frames), stillRedraws / static_cast<double>(frames),
             static_cast<double>(renderer.renderScale()));
-        for (std::size_t leg = 0; leg < kRoute.size(); ++leg) {
-            legs[leg].Print(kRoute[leg].name);
+        for (std::size_t leg = 0; leg < route.size(); ++leg) {
+            legs[leg].Print(route[leg].name.c_str());
         }
     }
     return 0;
