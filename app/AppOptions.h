@@ -34,6 +34,13 @@ struct AppOptions {
     std::string screenshot;
     /// Windowed runs: each frame's real time in milliseconds, one per line.
     std::string frameTimes;
+    /// Windowed play: seconds of frame time between two saved views (and one
+    /// at each checkpoint the bot records and when it is done).
+    std::optional<double> screenshotEvery;
+    /// Where those views go.
+    std::string screenshotDir = ".";
+    /// Windowed --autoplay: close the window a few seconds after the bot is done.
+    bool exitWhenDone = false;
     int width = 1280;
     int height = 720;
     /// Whether --size was given (a recording's own view size is used otherwise).

@@ -1235,8 +1235,11 @@ void Autoplay::Observe() {
 void Autoplay::Feed(Engine& engine, float dt) {
     if (e_ != &engine) {
         e_ = &engine;
-        e_->AddSceneLoadedListener([this](Engine&) { ++sceneSerial_; });
+        // The count outlives the bot: the engine keeps its listeners, and a
+        // demo's bot may go before the engine does.
+        e_->AddSceneLoadedListener([loads = loads_](Engine&) { ++*loads; });
     }
+    sceneSerial_ = *loads_;
     dt_ = engine.time().deltaTime;
     (void)dt;
     if (engine.time().frameCount > 0) {

@@ -173,7 +173,8 @@ private:
 
     platform::Engine* e_ = nullptr;
     float dt_ = 0.0f;
-    std::uint64_t sceneSerial_ = 0;
+    std::uint64_t sceneSerial_ = 0; // scene loads seen, read from loads_ before each frame
+    std::shared_ptr<std::uint64_t> loads_ = std::make_shared<std::uint64_t>(0);
     std::set<platform::Key> held_;
     std::set<platform::Key> wanted_;
     std::set<platform::Key> taps_;

@@ -128,6 +128,16 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--render-scale must be 0.25 to 1");
             }
             o.renderScale = static_cast<float>(scale);
+        } else if (a == "--screenshot-every") {
+            double every = ParseDouble(a, value());
+            if (every <= 0) {
+                throw UsageError("--screenshot-every must be above 0 seconds");
+            }
+            o.screenshotEvery = every;
+        } else if (a == "--screenshot-dir") {
+            o.screenshotDir = value();
+        } else if (a == "--exit-when-done") {
+            o.exitWhenDone = true;
         } else if (a == "--frame-times") {
             o.frameTimes = value();
         } else if (a == "--size") {
@@ -154,6 +164,10 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
         throw UsageError("--record writes down a game played in the window; it cannot be combined with " +
+                         std::string(o.headless ? "--headless" : "--screenshot"));
+    }
+    if (o.screenshotEvery && (o.headless || !o.screenshot.empty())) {
+        throw UsageError("--screenshot-every takes pictures of a game played in the window; it cannot be combined with " +
                          std::string(o.headless ? "--headless" : "--screenshot"));
     }
     if (o.autoplay && !o.sceneGiven) {
@@ -205,6 +219,11 @@ Options:
   --render-scale S       the 3D view drawn at S of the window a side, 0.25 to 1
                          (default 0.5 on a software renderer, else 1)
   --frame-times FILE     windowed: write each frame's time in ms, one per line
+  --screenshot-every S   windowed: save the view every S seconds, at each checkpoint
+                         the bot records and on its last screen (the demo's too)
+  --screenshot-dir DIR   where --screenshot-every saves them (default: here)
+  --exit-when-done       windowed: close the window a few seconds after the bot
+                         is done (scripted runs of --autoplay)
   --fullscreen           start fullscreen (F11 toggles)
   --hrtf auto|on|off     windowed: sound placed around the head for headphones
                          (default auto: when the sound library knows headphones

@@ -1,4 +1,5 @@
 #include "app/Autoplay.h"
+#include "app/Demo.h"
 #include "app/Report.h"
 #include "app/Runners.h"
 
@@ -30,18 +31,7 @@ std::unique_ptr<platform::Engine> MakeEngine(const AppOptions& options,
     if (recording && recording->prefs) {
         auto store = std::make_unique<platform::MemoryPreferenceStore>();
         for (const auto& [key, value] : *recording->prefs) {
-            std::visit(
-                [&, k = key](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, int>) {
-                        store->SetInt(k, v);
-                    } else if constexpr (std::is_same_v<T, float>) {
-                        store->SetFloat(k, v);
-                    } else {
-                        store->SetString(k, v);
-                    }
-                },
-                value);
+            store->Set(key, value);
         }
         eo.prefs = std::move(store);
     } else if (given) {
@@ -79,6 +69,7 @@ int RunHeadless(const AppOptions& commandLine) {
     std::unique_ptr<platform::Engine> engine;
     platform::InputScript script;
     std::unique_ptr<Autoplay> bot;
+    Demo* demo = nullptr;
     bool haveScript = !commandLine.inputScript.empty();
     AppOptions options = commandLine;
     try {
@@ -91,6 +82,10 @@ int RunHeadless(const AppOptions& commandLine) {
             engine->Require<platform::Screen>().SetSize(screen->x, screen->y);
         }
         bot = MakeAutoplay(options, *engine);
+        if (!bot) {
+            // The title screen's demo, as in the window (a script may press it).
+            demo = Demo::Offer(*engine, options);
+        }
         engine->LoadSceneNow(options.scene);
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
@@ -110,7 +105,7 @@ int RunHeadless(const AppOptions& commandLine) {
     for (long i = 0; i < frames && !engine->quitRequested(); ++i) {
         float frameDt = dt;
         if (haveScript) {
-            frameDt = script.FeedFrame(engine->input(), dt);
+            frameDt = script.FeedFrame(demo ? demo->WindowInput() : engine->input(), dt);
             if (auto screen = script.screen()) {
                 engine->Require<platform::Screen>().SetSize(screen->x, screen->y);
             }
@@ -121,7 +116,13 @@ int RunHeadless(const AppOptions& commandLine) {
                 break;
             }
         }
+        if (demo) {
+            demo->Feed(frameDt);
+        }
         engine->RunFrame(frameDt);
+    }
+    if (demo) {
+        demo->Leave();
     }
     // What the run changed in the store reaches the disk, as when a player
     // closes the game: the menu's wipe and the wipe key flush nothing themselves.
@@ -130,7 +131,7 @@ int RunHeadless(const AppOptions& commandLine) {
         bot->Finish();
     }
     if (options.report) {
-        std::cout << MakeReport(*engine, bot.get()).dump(2) << std::endl;
+        std::cout << MakeReport(*engine, bot ? bot.get() : demo ? demo->bot() : nullptr).dump(2) << std::endl;
     }
     return bot ? bot->exitCode() : 0;
 }

@@ -4,6 +4,7 @@
 // (render a number of frames, write a PNG, quit).
 
 #include "app/Autoplay.h"
+#include "app/Demo.h"
 #include "app/Report.h"
 #include "app/Runners.h"
 #include "app/ViewPictures.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -68,7 +70,7 @@ std::optional<std::ofstream> OpenFrameTimes(const AppOptions& options) {
 }
 
 int Screenshot(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
-               const AppOptions& options, platform::InputScript* script, Autoplay* bot) {
+               const AppOptions& options, platform::InputScript* script, Autoplay* bot, Demo* demo) {
     // Frames of the fixed frame time, so that a screenshot shows the same
     // moment on every machine; drawn off screen at the asked size.
     platform::OffscreenTarget target(options.width, options.height);
@@ -77,17 +79,21 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
     long frames = std::max(1L, options.frames.value_or(kDefaultScreenshotFrames));
     FrameClock clock;
     for (long i = 0; i < frames; ++i) {
-        window.PumpEvents(engine.input(), options.dt);
+        platform::Input& input = demo ? demo->WindowInput() : engine.input();
+        window.PumpEvents(input, options.dt);
         if (window.closeRequested()) {
             std::fputs("unhooked: stopped before the screenshot was taken\n", stderr);
             return 1;
         }
         if (script) {
             // A scripted moment: a finger on the joystick, a chase under way.
-            script->FeedFrame(engine.input(), options.dt);
+            script->FeedFrame(input, options.dt);
         }
         if (bot) {
             bot->Feed(engine, options.dt);
+        }
+        if (demo) {
+            demo->Feed(options.dt);
         }
         engine.RunFrame(options.dt);
         target.Bind();
@@ -116,8 +122,84 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
 struct PlayDrivers {
     platform::InputScript* script = nullptr;  // --input: a scripted or recorded game
     platform::InputRecorder* recorder = nullptr; // --record
-    Autoplay* bot = nullptr;                  // --autoplay: the demo
+    Autoplay* bot = nullptr;                  // --autoplay: the bot plays from the start
+    Demo* demo = nullptr;                     // the title screen's demo, when it is offered
 };
+
+// --screenshot-every: the view saved every so often, at each checkpoint the
+// bot records and once it is done, so that a demo can be followed afterwards
+// picture by picture. Files are named by the seconds of play they show.
+class ViewShots {
+public:
+    /// How long after the bot is done its last screen is saved (the win screen has come up by then).
+    static constexpr double kEndAfter = 2.0;
+
+    explicit ViewShots(const AppOptions& options) : options_(options) {
+        if (options_.screenshotEvery) {
+            std::error_code ec;
+            std::filesystem::create_directories(options_.screenshotDir, ec);
+        }
+    }
+
+    /// After the frame is drawn, before it is shown.
+    void Take(const Autoplay* bot, float dt, int w, int h) {
+        if (!options_.screenshotEvery) {
+            return;
+        }
+        clock_ += dt;
+        std::vector<std::string> names;
+        if (clock_ >= next_) {
+            names.emplace_back("view");
+            next_ += *options_.screenshotEvery;
+        }
+        if (bot != bot_) {
+            // A new demo: its own checkpoints and end.
+            bot_ = bot;
+            checkpoints_ = 0;
+            doneFor_ = -1.0;
+        }
+        if (bot) {
+            const auto& recorded = bot->outcome().checkpoints;
+            for (; checkpoints_ < recorded.size(); ++checkpoints_) {
+                names.push_back("checkpoint-" + recorded[checkpoints_].key);
+            }
+            if (bot->finished()) {
+                double before = doneFor_;
+                doneFor_ = before < 0.0 ? 0.0 : before + dt;
+                if (before < kEndAfter && doneFor_ >= kEndAfter) {
+                    names.push_back("end-" + bot->outcome().state);
+                }
+            }
+        }
+        if (names.empty()) {
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        std::vector<std::uint8_t> pixels = platform::Renderer::ReadPixels(w, h);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "t%05.0f-", clock_);
+        for (const std::string& name : names) {
+            std::string file = (std::filesystem::path(options_.screenshotDir) / (stamp + name + ".png")).string();
+            if (!platform::WritePng(file, w, h, pixels, true)) {
+                platform::Log::Warning("cannot write the view to " + file);
+            }
+        }
+    }
+
+    /// Seconds since the bot was done (below 0 while it plays).
+    double doneFor() const { return doneFor_; }
+
+private:
+    const AppOptions& options_;
+    double clock_ = 0.0;
+    double next_ = 0.0;
+    const Autoplay* bot_ = nullptr;
+    std::size_t checkpoints_ = 0;
+    double doneFor_ = -1.0;
+};
+
+// --exit-when-done: the window stays this long on the bot's last screen.
+constexpr double kExitAfterDone = 3.0;
 
 // The screenshot key (U unless the settings bind another): the view just
 // drawn, before it is shown.
@@ -133,9 +215,13 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
          const AppOptions& options, const PlayDrivers& drivers) {
     std::optional<std::ofstream> times = OpenFrameTimes(options);
     FrameClock clock;
+    ViewShots shots(options);
+    double doneFor = -1.0;
     float dt = 0.0f;
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
-        window.PumpEvents(engine.input(), dt);
+        // While the demo plays the watcher's keys are his own (Escape leaves it).
+        platform::Input& input = drivers.demo ? drivers.demo->WindowInput() : engine.input();
+        window.PumpEvents(input, dt);
         if (window.closeRequested() || engine.quitRequested()) {
             break;
         }
@@ -146,11 +232,21 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         screen.SetSize(w, h);
         if (drivers.script) {
             // A recording watched in the window runs its own frame times.
-            dt = drivers.script->FeedFrame(engine.input(), dt);
+            dt = drivers.script->FeedFrame(input, dt);
         }
         if (drivers.bot) {
             // The demo: the bot plays; once it is done the game stays as it left it.
             drivers.bot->Feed(engine, dt);
+        }
+        if (drivers.demo) {
+            drivers.demo->Feed(dt);
+        }
+        const Autoplay* bot = drivers.bot ? drivers.bot : drivers.demo ? drivers.demo->bot() : nullptr;
+        if (options.exitWhenDone && bot && bot->finished()) {
+            doneFor = doneFor < 0.0 ? 0.0 : doneFor + dt;
+            if (doneFor >= kExitAfterDone) {
+                break;
+            }
         }
         if (drivers.recorder) {
             drivers.recorder->EndFrame(dt, w, h);
@@ -160,6 +256,7 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         window.ApplyCursor(engine.Require<platform::InterfaceSystem>().ShownCursor());
         renderer.Render(platform::CollectFrame(engine), w, h);
         SaveViewOnKey(engine, w, h);
+        shots.Take(bot, dt, w, h);
         window.Present();
         float real = clock.Tick();
         if (times) {
@@ -190,6 +287,7 @@ int RunWindowed(const AppOptions& commandLine) {
     std::unique_ptr<platform::Engine> engine;
     std::optional<platform::InputScript> script;
     std::unique_ptr<Autoplay> bot;
+    Demo* demo = nullptr;
     AppOptions options = commandLine;
     try {
         if (!options.inputScript.empty()) {
@@ -198,6 +296,11 @@ int RunWindowed(const AppOptions& commandLine) {
         }
         engine = MakeEngine(options, script ? &script->start() : nullptr);
         bot = MakeAutoplay(options, *engine);
+        if (!bot && options.record.empty()) {
+            // The title screen offers the demo; not while a game is recorded,
+            // whose replay would have no bot to play it.
+            demo = Demo::Offer(*engine, options);
+        }
     } catch (const platform::ContentError& e) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
@@ -249,8 +352,8 @@ int RunWindowed(const AppOptions& commandLine) {
         std::fprintf(stderr, "unhooked: %s\n", e.what());
         return 2;
     }
-    PlayDrivers drivers{script ? &*script : nullptr, recorder ? &*recorder : nullptr, bot.get()};
-    int code = screenshot ? Screenshot(*engine, window, renderer, options, drivers.script, bot.get())
+    PlayDrivers drivers{script ? &*script : nullptr, recorder ? &*recorder : nullptr, bot.get(), demo};
+    int code = screenshot ? Screenshot(*engine, window, renderer, options, drivers.script, bot.get(), demo)
                           : Play(*engine, window, renderer, options, drivers);
     if (recorder) {
         engine->input().SetObserver(nullptr);
@@ -258,13 +361,17 @@ int RunWindowed(const AppOptions& commandLine) {
         platform::Log::Info("the game was recorded to " + options.record + " (" +
                             std::to_string(recorder->frames()) + " frames)");
     }
+    if (demo) {
+        // Closed while the demo played: the player's store is the one kept.
+        demo->Leave();
+    }
     // Closing the window keeps what the session changed (a wipe included).
     engine->prefs().Flush();
     if (bot) {
         bot->Finish();
     }
     if (options.report) {
-        std::printf("%s\n", MakeReport(*engine, bot.get()).dump(2).c_str());
+        std::printf("%s\n", MakeReport(*engine, bot ? bot.get() : demo ? demo->bot() : nullptr).dump(2).c_str());
     }
     if (auto* mixer = engine->Service<platform::Mixer>()) {
         // Stop the device's thread before the engine and its clips go away.

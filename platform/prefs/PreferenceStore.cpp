@@ -236,6 +236,10 @@ void PreferenceStore::SetString(std::string_view key, std::string value) {
     values_.insert_or_assign(std::string(key), std::move(value));
 }
 
+void PreferenceStore::Set(std::string_view key, Value value) {
+    values_.insert_or_assign(std::string(key), std::move(value));
+}
+
 void PreferenceStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) {

@@ -28,6 +28,8 @@ public:
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string value);
+    /// A value of any of the three types, kept as its type (copies between stores).
+    void Set(std::string_view key, Value value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
     /// Writes the store to persistent storage. Returns false (and logs) when

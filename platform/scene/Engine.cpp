@@ -53,6 +53,14 @@ void Engine::Quit() {
     prefs_->Flush();
 }
 
+std::unique_ptr<PreferenceStore> Engine::SwapPrefs(std::unique_ptr<PreferenceStore> store) {
+    if (!store) {
+        store = std::make_unique<MemoryPreferenceStore>();
+    }
+    std::swap(prefs_, store);
+    return store;
+}
+
 Engine::~Engine() {
     // Tear the scene down with its hooks, then the subsystems.
     std::vector<Ref<SceneObject>> roots(roots_.begin(), roots_.end());

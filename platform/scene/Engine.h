@@ -91,6 +91,10 @@ public:
     const Time& time() const { return time_; }
     Input& input() { return *input_; }
     PreferenceStore& prefs() { return *prefs_; }
+    /// Puts another store in the place of the running one and hands the old
+    /// one back (the menu's demo plays on a store of its own). Call it between
+    /// frames or while a scene is built, not while behaviours hold values read from it.
+    std::unique_ptr<PreferenceStore> SwapPrefs(std::unique_ptr<PreferenceStore> store);
     Random& random() { return random_; }
     TagsAndLayers& tags() { return tags_; }
     const std::filesystem::path& contentDir() const { return contentDir_; }

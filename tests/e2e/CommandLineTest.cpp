@@ -22,7 +22,8 @@ TEST(CommandLine, HelpDescribesEveryOption) {
     EXPECT_EQ(r.code, 0);
     for (const char* option : {"--scene", "--controls", "--headless", "--seconds", "--frames", "--dt", "--seed",
                                "--input", "--record", "--data-dir", "--report", "--screenshot", "--hrtf",
-                               "--render-scale", "--help"}) {
+                               "--render-scale", "--screenshot-every", "--screenshot-dir", "--exit-when-done",
+                               "--help"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -66,6 +67,8 @@ TEST(CommandLine, BadInputExitsWithCodeTwoAndNamesThePlace) {
         {"--render-scale 2", "--render-scale must be 0.25 to 1"},
         {"--headless --record run.txt", "--record writes down a game played in the window"},
         {"--screenshot a.png --record run.txt", "cannot be combined with --screenshot"},
+        {"--headless --screenshot-every 5", "--screenshot-every takes pictures of a game played in the window"},
+        {"--screenshot-every 0", "--screenshot-every must be above 0 seconds"},
     };
     for (const Case& c : cases) {
         Result r = RunGame(c.args + " --data-dir " + dir.path().string());
