@@ -69,6 +69,15 @@ std::optional<std::ofstream> OpenFrameTimes(const AppOptions& options) {
     return out;
 }
 
+// The render scale the player set (the settings panel), else the renderer's
+// own for this GPU; --render-scale holds it for the whole run.
+void FollowRenderScale(platform::Engine& engine, platform::Renderer& renderer, const AppOptions& options) {
+    if (!options.renderScale) {
+        std::optional<float> chosen = engine.Require<platform::Screen>().renderScale;
+        renderer.SetRenderScale(chosen.value_or(renderer.ownRenderScale()));
+    }
+}
+
 int Screenshot(platform::Engine& engine, platform::Window& window, platform::Renderer& renderer,
                const AppOptions& options, platform::InputScript* script, Autoplay* bot, Demo* demo) {
     // Frames of the fixed frame time, so that a screenshot shows the same
@@ -96,6 +105,7 @@ int Screenshot(platform::Engine& engine, platform::Window& window, platform::Ren
             demo->Feed(options.dt);
         }
         engine.RunFrame(options.dt);
+        FollowRenderScale(engine, renderer, options);
         target.Bind();
         renderer.Render(platform::CollectFrame(engine), target.width(), target.height());
         target.BlitToWindow(window.width(), window.height());
@@ -227,6 +237,7 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
         }
         platform::Screen& screen = engine.Require<platform::Screen>();
         window.SetDisplay(screen.fullscreen, screen.vsync);
+        FollowRenderScale(engine, renderer, options);
         int w = window.width();
         int h = window.height();
         screen.SetSize(w, h);

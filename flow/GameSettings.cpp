@@ -88,6 +88,12 @@ GameSettings GameSettings::Read(const PreferenceStore& store) {
         s.fullscreen = store.GetInt(kFullscreen, 0) != 0;
     }
     s.vsync = ReadFlag(store, kVsync, true);
+    if (store.HasKey(kRenderScale)) {
+        float scale = store.GetFloat(kRenderScale, 0.0f);
+        if (std::isfinite(scale)) {
+            s.renderScale = platform::Clamp(scale, kRenderScales[0], 1.0f);
+        }
+    }
     if (store.HasKey(kCaptions)) {
         s.captions = store.GetInt(kCaptions, 0) == 1;
     }
@@ -125,6 +131,11 @@ void GameSettings::Write(PreferenceStore& store) const {
         store.SetInt(kFullscreen, *fullscreen ? 1 : 0);
     }
     store.SetInt(kVsync, vsync ? 1 : 0);
+    if (renderScale) {
+        store.SetFloat(kRenderScale, *renderScale);
+    } else {
+        store.DeleteKey(kRenderScale);
+    }
     if (captions) {
         store.SetInt(kCaptions, *captions ? 1 : 0);
     }

@@ -44,6 +44,7 @@ struct GameSettings {
     static constexpr const char* kFieldOfView = "settings.fieldOfView";       // float, degrees
     static constexpr const char* kFullscreen = "settings.fullscreen";         // int 0/1
     static constexpr const char* kVsync = "settings.vsync";                   // int 0/1
+    static constexpr const char* kRenderScale = "settings.renderScale";       // float 0.25..1
     static constexpr const char* kCaptions = "settings.captions";             // int 0/1
     static constexpr const char* kDifficulty = "settings.difficulty";         // string
     /// Followed by the action's name ("settings.keys.Use"): its two slots as
@@ -62,6 +63,10 @@ struct GameSettings {
     /// None keeps what the window was opened with (--fullscreen).
     std::optional<bool> fullscreen;
     bool vsync = true;
+    /// The 3D view's part of the window a side; none: the renderer's own.
+    std::optional<float> renderScale;
+    /// The steps the settings panel goes through after its own choice.
+    static constexpr float kRenderScales[] = {0.25f, 0.5f, 0.75f, 1.0f};
     /// Captions of the sound cues (the captions read the key); none leaves
     /// them to their own default: on with desktop controls, off on phones.
     std::optional<bool> captions;

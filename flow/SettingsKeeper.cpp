@@ -43,6 +43,7 @@ void SettingsKeeper::Apply(platform::Engine& e, const GameSettings& settings) {
         screen.fullscreen = *settings.fullscreen;
     }
     screen.vsync = settings.vsync;
+    screen.renderScale = settings.renderScale;
     for (SceneObject* root : e.roots()) {
         ForEachObject(*root, [&settings](SceneObject& o) {
             if (auto* camera = o.GetComponent<platform::Camera>(); camera && settings.fieldOfView) {

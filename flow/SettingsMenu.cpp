@@ -10,7 +10,9 @@
 #include "platform/ui/InterfaceSystem.h"
 #include "platform/ui/Slider.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace game {
 
@@ -46,6 +48,7 @@ void SettingsMenu::Reflect(platform::TypeBuilder<SettingsMenu>& t) {
         .Field("FieldOfViewText", &SettingsMenu::FieldOfViewText)
         .Field("FullscreenText", &SettingsMenu::FullscreenText)
         .Field("VsyncText", &SettingsMenu::VsyncText)
+        .Field("RenderScaleText", &SettingsMenu::RenderScaleText)
         .Field("CaptionsText", &SettingsMenu::CaptionsText)
         .Field("Keys", &SettingsMenu::Keys)
         .Field("KeyHint", &SettingsMenu::KeyHint);
@@ -56,6 +59,7 @@ void SettingsMenu::Reflect(platform::TypeBuilder<SettingsMenu>& t) {
         .Operation("ToggleInvertLook", &SettingsMenu::ToggleInvertLook)
         .Operation("ToggleFullscreen", &SettingsMenu::ToggleFullscreen)
         .Operation("ToggleVsync", &SettingsMenu::ToggleVsync)
+        .Operation("NextRenderScale", &SettingsMenu::NextRenderScale)
         .Operation("ToggleCaptions", &SettingsMenu::ToggleCaptions)
         .Operation("Rebind", &SettingsMenu::Rebind)
         .Operation("RebindAlternate", &SettingsMenu::RebindAlternate)
@@ -101,6 +105,10 @@ void SettingsMenu::Refresh() {
     bool full = settings.fullscreen.value_or(engine().Require<platform::Screen>().fullscreen);
     Show(FullscreenText, std::string("Display: ") + (full ? "Fullscreen" : "Window"));
     Show(VsyncText, "Vertical sync: " + OnOff(settings.vsync));
+    Show(RenderScaleText,
+         "Render scale: " + (settings.renderScale
+                                 ? platform::FormatNumber(std::round(*settings.renderScale * 100.0f)) + "%"
+                                 : std::string("Auto")));
     Show(CaptionsText, "Captions: " + OnOff(settings.captions.value_or(SettingsKeeper::CaptionsByDefault(engine()))));
     if (KeyHint) {
         KeyHint->SetActive(capturing_.has_value());
@@ -145,6 +153,17 @@ void SettingsMenu::ToggleFullscreen() {
 
 void SettingsMenu::ToggleVsync() {
     SettingsKeeper::Change(engine(), [](GameSettings& s) { s.vsync = !s.vsync; });
+}
+
+void SettingsMenu::NextRenderScale() {
+    SettingsKeeper::Change(engine(), [](GameSettings& s) {
+        const float* next =
+            s.renderScale ? std::upper_bound(std::begin(GameSettings::kRenderScales),
+                                             std::end(GameSettings::kRenderScales), *s.renderScale + 1e-3f)
+                          : std::begin(GameSettings::kRenderScales);
+        s.renderScale =
+            next == std::end(GameSettings::kRenderScales) ? std::nullopt : std::optional<float>(*next);
+    });
 }
 
 void SettingsMenu::ToggleCaptions() {

@@ -37,6 +37,7 @@ public:
     platform::Ref<platform::Text> FieldOfViewText;
     platform::Ref<platform::Text> FullscreenText;
     platform::Ref<platform::Text> VsyncText;
+    platform::Ref<platform::Text> RenderScaleText;
     platform::Ref<platform::Text> CaptionsText;
     /// The key-binding rows (one child per action).
     platform::Ref<platform::SceneObject> Keys;
@@ -56,6 +57,9 @@ public:
     void ToggleInvertLook();
     void ToggleFullscreen();
     void ToggleVsync();
+    /// The renderer's own choice, then a quarter, half, three quarters and
+    /// the whole of the window a side, then the renderer's own again.
+    void NextRenderScale();
     void ToggleCaptions();
     /// The next key or mouse button pressed becomes the action's main key.
     void Rebind(std::string action);

@@ -6,6 +6,8 @@
 
 #include "platform/math/Math.h"
 
+#include <optional>
+
 namespace platform {
 
 class Engine;
@@ -23,6 +25,10 @@ public:
     /// follows at its next frame. Headless runs have no window to follow.
     bool fullscreen = false;
     bool vsync = true; ///< frames paced by the display
+    /// The 3D view's size as a part of the window's a side (0.25 to 1), as
+    /// the player set it; none leaves it to the renderer (lower on a
+    /// software renderer than on a graphics card).
+    std::optional<float> renderScale;
 
     void SetSize(int w, int h) {
         width = w > 0 ? w : 1;

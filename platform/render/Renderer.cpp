@@ -362,9 +362,10 @@ bool Frustum::Sees(Vec3 centre, float radius) const {
 }
 
 Renderer::Renderer(std::unique_ptr<Font> font)
-    : font_(font ? std::move(font) : Font::BuiltIn()), depthProgram_("depth", kMeshVertex, kDepthFragment), uiProgram_("interface", kUiVertex, kUiFragment),
-      shadows_(std::make_unique<ShadowMaps>()), view_(std::make_unique<ViewTarget>()),
-      renderScale_(SoftwareRenderer() ? kSoftwareRenderScale : 1.0f) {
+    : font_(font ? std::move(font) : Font::BuiltIn()), depthProgram_("depth", kMeshVertex, kDepthFragment),
+      uiProgram_("interface", kUiVertex, kUiFragment), shadows_(std::make_unique<ShadowMaps>()),
+      view_(std::make_unique<ViewTarget>()), renderScale_(SoftwareRenderer() ? kSoftwareRenderScale : 1.0f),
+      ownRenderScale_(renderScale_) {
     for (int soft = 0; soft < 2; ++soft) {
         for (int shadowed = 0; shadowed <= ShadowMaps::kMaxLights; ++shadowed) {
             std::string source =

@@ -72,6 +72,8 @@ public:
     static constexpr float kSoftwareRenderScale = 0.5f;
     void SetRenderScale(float scale);
     float renderScale() const { return renderScale_; }
+    /// The scale it started at for this GPU.
+    float ownRenderScale() const { return ownRenderScale_; }
     /// Whether the context's renderer is one of Mesa's or another software
     /// rasteriser (llvmpipe, softpipe, SwiftShader).
     static bool SoftwareRenderer();
@@ -127,6 +129,7 @@ private:
     int lastDrawCount_ = 0;
     bool depthPrepass_ = true;
     float renderScale_ = 1.0f;
+    float ownRenderScale_ = 1.0f;
 };
 
 /// A framebuffer of its own (colour and depth) for screenshots and tests, so

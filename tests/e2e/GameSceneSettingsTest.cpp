@@ -16,6 +16,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/Screen.h"
 #include "platform/input/ActionMap.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -202,6 +203,34 @@ TEST(GameSceneSettings, TheFieldOfViewAndTheInvertedLookReachThePlayerAtOnceAndA
     EXPECT_NEAR(MainCamera(*c.e)->fieldOfView, 100.0f, 0.5f);
     EXPECT_TRUE(c.player().GetComponent<game::FirstPersonController>()->m_MouseLook.invertY);
     EXPECT_NEAR(c.player().GetComponent<game::FirstPersonController>()->m_FovKick.restFieldOfView(), 100.0f, 0.5f);
+}
+
+TEST(GameSceneSettings, TheRenderScaleStepsThroughItsChoicesAndReachesTheScreenAtOnceAndAtTheNextStart) {
+    level_play::Level c;
+    Press(*c.e, Key::Escape);
+    testing_support::Tap(*c.e, "Canvas/Pause/SettingsButton");
+    const std::string button = "Canvas/Settings/RenderScale";
+    EXPECT_EQ(Label(*c.e, button + "/Label"), "Render scale: Auto");
+    Screen& screen = c.e->Require<Screen>();
+    EXPECT_FALSE(screen.renderScale) << "the renderer's own until the player chooses";
+    struct Step {
+        const char* label;
+        std::optional<float> scale;
+    };
+    const Step steps[] = {{"Render scale: 25%", 0.25f},         {"Render scale: 50%", 0.5f},
+                          {"Render scale: 75%", 0.75f},         {"Render scale: 100%", 1.0f},
+                          {"Render scale: Auto", std::nullopt}, {"Render scale: 25%", 0.25f},
+                          {"Render scale: 50%", 0.5f}};
+    for (const Step& step : steps) {
+        testing_support::Tap(*c.e, button);
+        EXPECT_EQ(Label(*c.e, button + "/Label"), step.label);
+        EXPECT_EQ(screen.renderScale, step.scale) << step.label << ": at once";
+        EXPECT_EQ(c.e->prefs().HasKey(game::GameSettings::kRenderScale), step.scale.has_value())
+            << step.label;
+    }
+    c.e->LoadSceneNow("GameScene");
+    c.e->RunFrame(kDt);
+    EXPECT_EQ(c.e->Require<Screen>().renderScale, 0.5f) << "the next start";
 }
 
 TEST(GameSceneSettings, LosingTheWindowsFocusPausesTheGame) {

@@ -26,6 +26,7 @@ TEST(GameSettings, AnEmptyStoreGivesTheDefaultsAndTheControlsTable) {
     EXPECT_FALSE(s.fieldOfView) << "the cameras keep the scene's";
     EXPECT_FALSE(s.fullscreen) << "the window keeps what it was opened with";
     EXPECT_TRUE(s.vsync);
+    EXPECT_FALSE(s.renderScale) << "the renderer keeps its own for the GPU";
     EXPECT_FALSE(s.captions) << "the captions keep their own default";
     EXPECT_EQ(s.difficulty, Difficulty::Normal);
     EXPECT_EQ(s.keys.SlotsText(Action::Use), "E");
@@ -44,6 +45,7 @@ TEST(GameSettings, StoredValuesAreReadAndBrokenOnesGiveTheDefaultOrTheNearestInR
              p.SetFloat("settings.effectsVolume", 0.4f);
              p.SetFloat("settings.fieldOfView", 75.0f);
              p.SetInt("settings.fullscreen", 0);
+             p.SetFloat("settings.renderScale", 0.75f);
              p.SetString("settings.difficulty", "practice");
              p.SetString("settings.keys.Use", "F MouseRight");
          },
@@ -52,6 +54,7 @@ TEST(GameSettings, StoredValuesAreReadAndBrokenOnesGiveTheDefaultOrTheNearestInR
              EXPECT_FLOAT_EQ(s.effectsVolume, 0.4f);
              EXPECT_EQ(s.fieldOfView, 75.0f);
              EXPECT_EQ(s.fullscreen, false);
+             EXPECT_EQ(s.renderScale, 0.75f);
              EXPECT_EQ(s.difficulty, Difficulty::Practice);
              EXPECT_EQ(s.keys.SlotsText(Action::Use), "F MouseRight");
          }},
@@ -59,20 +62,24 @@ TEST(GameSettings, StoredValuesAreReadAndBrokenOnesGiveTheDefaultOrTheNearestInR
              p.SetFloat("settings.masterVolume", 3.0f);
              p.SetFloat("settings.ambienceVolume", -1.0f);
              p.SetFloat("settings.fieldOfView", 500.0f);
+             p.SetFloat("settings.renderScale", 0.01f);
          },
          [](const GameSettings& s) {
              EXPECT_FLOAT_EQ(s.masterVolume, 1.0f);
              EXPECT_FLOAT_EQ(s.ambienceVolume, 0.0f);
              EXPECT_EQ(s.fieldOfView, GameSettings::kMaxFieldOfView);
+             EXPECT_EQ(s.renderScale, 0.25f) << "a quarter of the window a side at the least";
          }},
         {"not numbers", [](auto& p) {
              p.SetFloat("settings.effectsVolume", std::nanf(""));
              p.SetFloat("settings.fieldOfView", INFINITY);
+             p.SetFloat("settings.renderScale", std::nanf(""));
              p.SetString("settings.masterVolume", "loud");
          },
          [](const GameSettings& s) {
              EXPECT_FLOAT_EQ(s.effectsVolume, 1.0f);
              EXPECT_FALSE(s.fieldOfView);
+             EXPECT_FALSE(s.renderScale);
              EXPECT_FLOAT_EQ(s.masterVolume, 1.0f) << "a value of another type is a missing one";
          }},
         {"an unknown difficulty", [](auto& p) { p.SetString("settings.difficulty", "insane"); },
@@ -114,6 +121,7 @@ TEST(GameSettings, AWrittenSetReadsBackAndOnlyChosenOptionalsAreStored) {
     EXPECT_FALSE(store.HasKey("settings.fieldOfView"));
     EXPECT_FALSE(store.HasKey("settings.fullscreen"));
     EXPECT_FALSE(store.HasKey("settings.captions"));
+    EXPECT_FALSE(store.HasKey("settings.renderScale"));
     EXPECT_EQ(store.GetString("settings.keys.Forward"), "I Up");
 
     GameSettings back = GameSettings::Read(store);
