@@ -14,9 +14,15 @@ Component::~Component() {
     }
 }
 
-Transform& Component::transform() const { return object_->transform(); }
-Engine& Component::engine() const { return object_->engine(); }
-const std::string& Component::name() const { return object_->name(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Engine& Component::engine() const {
+    return object_->engine();
+}
+const std::string& Component::name() const {
+    return object_->name();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
@@ -42,14 +48,19 @@ void Component::SetEnabled(bool on) {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!object_ || !object_->activeInHierarchy() || destroyed_) {
-        Log::Error("cannot start a routine on inactive object \"" + (object_ ? object_->name() : std::string()) + "\"");
+        Log::Error("cannot start a routine on inactive object \"" +
+                   (object_ ? object_->name() : std::string()) + "\"");
         return {};
     }
     return engine().routines().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { engine().routines().Stop(handle); }
-void Component::StopAllRoutines() { engine().routines().StopAll(*this); }
+void Component::StopRoutine(RoutineHandle handle) {
+    engine().routines().Stop(handle);
+}
+void Component::StopAllRoutines() {
+    engine().routines().StopAll(*this);
+}
 
 void Component::Invoke(std::string_view op, float delay) {
     engine().routines().Invoke(*this, op, delay, 0.0f, false);
@@ -59,11 +70,19 @@ void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
     engine().routines().Invoke(*this, op, delay, rate, true);
 }
 
-void Component::CancelInvoke() { engine().routines().CancelInvoke(*this); }
-void Component::CancelInvoke(std::string_view op) { engine().routines().CancelInvoke(*this, op); }
-bool Component::IsInvoking(std::string_view op) const { return engine().routines().IsInvoking(*this, op); }
+void Component::CancelInvoke() {
+    engine().routines().CancelInvoke(*this);
+}
+void Component::CancelInvoke(std::string_view op) {
+    engine().routines().CancelInvoke(*this, op);
+}
+bool Component::IsInvoking(std::string_view op) const {
+    return engine().routines().IsInvoking(*this, op);
+}
 
-bool Component::CallOperation(std::string_view op) { return platform::CallOperation(*this, op); }
+bool Component::CallOperation(std::string_view op) {
+    return platform::CallOperation(*this, op);
+}
 
 void HookFailed(Component& c, const char* hook, std::string_view what) {
     Log::Error(c.object().path() + ": " + c.type().name + "." + hook + " failed: " + std::string(what) +

@@ -37,7 +37,8 @@ public:
         --depth_;
         return dom_.end_array();
     }
-    template <class Exception> bool parse_error(std::size_t position, const std::string&, const Exception& e) {
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& e) {
         Error(position, e.what());
         return false;
     }
@@ -165,7 +166,8 @@ std::unique_ptr<ProjectSettings> ContentLibrary::LoadProject() const {
         }
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (!a[i].is_string() || (!allowEmpty && a[i].get<std::string>().empty())) {
-                throw ContentError(file.string() + ": \"" + key + "\"[" + std::to_string(i) + "] must be a name");
+                throw ContentError(file.string() + ": \"" + key + "\"[" + std::to_string(i) +
+                                   "] must be a name");
             }
             out.push_back(a[i].get<std::string>());
         }

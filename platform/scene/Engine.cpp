@@ -101,7 +101,8 @@ void Engine::RunFrame(float realDt) {
 }
 
 std::vector<std::string> Engine::FrameOrder() const {
-    std::vector<std::string> order = {"input: Input", "physics: components' physics steps", "physics: PhysicsWorld"};
+    std::vector<std::string> order = {"input: Input", "physics: components' physics steps",
+                                      "physics: PhysicsWorld"};
     auto added = [this, &order](const char* phase) {
         for (std::size_t i = coreSystems_; i < systems_.size(); ++i) {
             int status = 0;
@@ -410,7 +411,8 @@ void Engine::DestroyComponentNow(Component& c) {
     c.handle_.table->Release(c.handle_.id);
     ++deadComponents_;
     SceneObject& o = *c.object_;
-    auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
+    auto it =
+        std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) {
         o.components_.erase(it);
     }
@@ -619,7 +621,9 @@ bool Engine::LoadScene(int buildIndex) {
     return LoadScene(buildList_[static_cast<std::size_t>(buildIndex)]);
 }
 
-void Engine::LoadSceneNow(std::string_view nameOrPath) { DoLoad(std::string(nameOrPath)); }
+void Engine::LoadSceneNow(std::string_view nameOrPath) {
+    DoLoad(std::string(nameOrPath));
+}
 
 void Engine::UnloadScene() {
     ForEachSystem([](EngineSystem& s) { s.onSceneUnloading(); });
@@ -722,7 +726,8 @@ void Engine::RemoveSceneLoadedListener(int id) {
 bool Engine::OpenUrl(std::string_view url) {
     if (url.empty() || !IsOpenableUrl(url)) {
         if (!url.empty()) {
-            Log::Warning("not opening \"" + std::string(url) + "\": only http and https addresses are opened");
+            Log::Warning("not opening \"" + std::string(url) +
+                         "\": only http and https addresses are opened");
         }
         return false;
     }

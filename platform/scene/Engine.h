@@ -147,7 +147,8 @@ public:
     /// Copies a named template from content/templates at a pose. The copy is
     /// named after the template followed by "(Clone)". Throws ContentError
     /// when the template is missing or broken.
-    SceneObject& Spawn(std::string_view templateName, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    SceneObject& Spawn(std::string_view templateName, Vec3 position, Quat rotation,
+                       Transform* parent = nullptr);
 
     /// The first active object with the tag, or null.
     SceneObject* FindWithTag(std::string_view tag) const;
@@ -300,8 +301,8 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::shared_ptr<SampleCache> samples_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-    std::vector<EngineSystem*> systems_;    // core systems first, in frame order
-    std::vector<std::string> systemNames_;  // of systems_, as the compiler names the types
+    std::vector<EngineSystem*> systems_;   // core systems first, in frame order
+    std::vector<std::string> systemNames_; // of systems_, as the compiler names the types
     std::size_t coreSystems_ = 0;
     PhysicsWorld* physics_ = nullptr;
     InterfaceSystem* interface_ = nullptr;

@@ -23,8 +23,14 @@ void HandleTable::Release(HandleId id) {
     free_.push_back(id.index);
 }
 
-HandleSlot SlotOf(const SceneObject& o) { return o.handleSlot(); }
-HandleSlot SlotOf(const Transform& t) { return t.object().handleSlot(); }
-HandleSlot SlotOf(const Component& c) { return c.handleSlot(); }
+HandleSlot SlotOf(const SceneObject& o) {
+    return o.handleSlot();
+}
+HandleSlot SlotOf(const Transform& t) {
+    return t.object().handleSlot();
+}
+HandleSlot SlotOf(const Component& c) {
+    return c.handleSlot();
+}
 
 } // namespace platform

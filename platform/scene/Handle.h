@@ -47,7 +47,9 @@ public:
     /// The target is gone: references to it resolve to null from now on.
     /// Harmless for an id released already.
     void Release(HandleId id);
-    bool Alive(HandleId id) const { return id.index < generations_.size() && generations_[id.index] == id.generation; }
+    bool Alive(HandleId id) const {
+        return id.index < generations_.size() && generations_[id.index] == id.generation;
+    }
     /// Live entries (tests and the unload benchmark).
     std::size_t liveCount() const { return generations_.size() - free_.size(); }
 
@@ -98,7 +100,9 @@ public:
     /// The target's identity (also after it is gone); empty for a null Ref.
     HandleId id() const { return slot_.id; }
     /// Whether both refer to the same target (a gone target is still itself).
-    bool Same(const Ref& other) const { return slot_.table == other.slot_.table && slot_.id == other.slot_.id; }
+    bool Same(const Ref& other) const {
+        return slot_.table == other.slot_.table && slot_.id == other.slot_.id;
+    }
 
 private:
     template <class U> friend class Ref;

@@ -53,8 +53,9 @@ private:
 };
 
 const std::set<std::string>& ObjectKeys() {
-    static const std::set<std::string> keys{"name",  "tag",        "layer",    "active",   "position", "rotation",
-                                            "scale", "components", "children", "template", "overrides"};
+    static const std::set<std::string> keys{"name",     "tag",      "layer",    "active",
+                                            "position", "rotation", "scale",    "components",
+                                            "children", "template", "overrides"};
     return keys;
 }
 } // namespace
@@ -81,7 +82,9 @@ std::string SceneLoader::Context() const {
     return s;
 }
 
-void SceneLoader::Fail(const std::string& message) { throw ContentError(Context() + ": " + message); }
+void SceneLoader::Fail(const std::string& message) {
+    throw ContentError(Context() + ": " + message);
+}
 
 void SceneLoader::Defer(std::string path, std::function<std::string(SceneObject&)> apply) {
     if (path.empty()) {
@@ -367,7 +370,8 @@ void SceneLoader::ApplyOverrides(const json& list, SceneObject& root) {
             }
             Transform* t = root.transform().Find(oj["object"].get<std::string>());
             if (!t) {
-                Fail("override names no object \"" + oj["object"].get<std::string>() + "\" inside the template");
+                Fail("override names no object \"" + oj["object"].get<std::string>() +
+                     "\" inside the template");
             }
             target = &t->object();
         }
@@ -442,6 +446,8 @@ void SceneLoader::Resolve() {
     }
 }
 
-std::vector<std::unique_ptr<SceneObject>> SceneLoader::TakeObjects() { return std::move(built_); }
+std::vector<std::unique_ptr<SceneObject>> SceneLoader::TakeObjects() {
+    return std::move(built_);
+}
 
 } // namespace platform

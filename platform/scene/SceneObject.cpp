@@ -37,7 +37,9 @@ void Transform::SetLocalScale(Vec3 s) {
     Changed();
 }
 
-Transform* Transform::parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
+Transform* Transform::parent() const {
+    return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
 
 Mat4 Transform::localToWorld() const {
     Mat4 local = Compose(localPosition_, localRotation_, localScale_);
@@ -47,7 +49,9 @@ Mat4 Transform::localToWorld() const {
     return local;
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
 Vec3 Transform::position() const {
     if (Transform* p = parent()) {
@@ -93,13 +97,21 @@ void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     SetRotation(q);
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    return Vec3(localToWorld() * Vec4(local, 1.0f));
+}
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(worldToLocal() * Vec4(world, 1.0f)); }
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    return Vec3(worldToLocal() * Vec4(world, 1.0f));
+}
 
-void Transform::Rotate(Vec3 worldAxis, float degrees) { SetRotation(AngleAxis(degrees, worldAxis) * rotation()); }
+void Transform::Rotate(Vec3 worldAxis, float degrees) {
+    SetRotation(AngleAxis(degrees, worldAxis) * rotation());
+}
 
-void Transform::LookAt(Vec3 target, Vec3 worldUp) { SetRotation(LookRotation(target - position(), worldUp)); }
+void Transform::LookAt(Vec3 target, Vec3 worldUp) {
+    SetRotation(LookRotation(target - position(), worldUp));
+}
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
     SceneObject* np = newParent ? &newParent->object() : nullptr;
@@ -131,7 +143,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         Vec3 ps = np ? newParent->lossyScale() : Vec3(1.0f);
         localPosition_ = np ? newParent->InverseTransformPoint(wp) : wp;
         localRotation_ = np ? glm::normalize(glm::inverse(newParent->rotation()) * wr) : wr;
-        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                           ps.z != 0 ? ws.z / ps.z : ws.z);
     }
     Changed();
     if (owner_->live_) {
@@ -144,9 +157,13 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     }
 }
 
-int Transform::childCount() const { return static_cast<int>(owner_->children_.size()); }
+int Transform::childCount() const {
+    return static_cast<int>(owner_->children_.size());
+}
 
-Transform& Transform::child(int index) const { return owner_->children_.at(static_cast<std::size_t>(index))->transform_; }
+Transform& Transform::child(int index) const {
+    return owner_->children_.at(static_cast<std::size_t>(index))->transform_;
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const SceneObject* cur = owner_;
@@ -175,10 +192,12 @@ Transform* Transform::Find(std::string_view path) const {
 // --- SceneObject ---------------------------------------------------------------
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), transform_(*this),
-      handle_{&engine.handles(), engine.handles().Allocate()} {}
+    : engine_(&engine), name_(std::move(name)),
+      transform_(*this), handle_{&engine.handles(), engine.handles().Allocate()} {}
 
-SceneObject::~SceneObject() { ReleaseHandles(); }
+SceneObject::~SceneObject() {
+    ReleaseHandles();
+}
 
 void SceneObject::ReleaseHandles() {
     handle_.table->Release(handle_.id);

@@ -22,13 +22,13 @@
 namespace platform::coro {
 using std::coroutine_handle;
 using std::suspend_always;
-}
+} // namespace platform::coro
 #else
 #include <experimental/coroutine>
 namespace platform::coro {
 using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
-}
+} // namespace platform::coro
 #endif
 
 namespace platform {
@@ -50,7 +50,9 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
+        }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -105,9 +107,13 @@ inline detail::WaitAwaiter WaitRealtime(float seconds) {
     return {{RoutineWait::Kind::Realtime, seconds, 0, 0}};
 }
 /// Waits until the next frame's routine step.
-inline detail::WaitAwaiter NextFrame() { return {{RoutineWait::Kind::Frames, 0.0f, 1, 0}}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {{RoutineWait::Kind::Frames, 0.0f, 1, 0}};
+}
 /// Waits `n` frames.
-inline detail::WaitAwaiter WaitFrames(int n) { return {{RoutineWait::Kind::Frames, 0.0f, n, 0}}; }
+inline detail::WaitAwaiter WaitFrames(int n) {
+    return {{RoutineWait::Kind::Frames, 0.0f, n, 0}};
+}
 
 /// A checkable reference to a started routine.
 class RoutineHandle {

@@ -19,7 +19,9 @@ template <class T> void Unlist(std::vector<T*>& list, T& item) {
 }
 } // namespace
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     if (!routine.valid()) {
@@ -72,12 +74,18 @@ void RoutineScheduler::Suspended(Entry& e) {
     e.kind = w.kind;
     e.suspendFrame = time_.frameCount;
     switch (w.kind) {
-    case RoutineWait::Kind::Seconds: e.resumeAt = time_.time + w.seconds; break;
-    case RoutineWait::Kind::Realtime: e.resumeAt = time_.unscaledTime + w.seconds; break;
+    case RoutineWait::Kind::Seconds:
+        e.resumeAt = time_.time + w.seconds;
+        break;
+    case RoutineWait::Kind::Realtime:
+        e.resumeAt = time_.unscaledTime + w.seconds;
+        break;
     case RoutineWait::Kind::Frames:
         e.resumeFrame = time_.frameCount + static_cast<std::uint64_t>(std::max(1, w.frames));
         break;
-    case RoutineWait::Kind::Routine: e.waitFor = w.routine; break;
+    case RoutineWait::Kind::Routine:
+        e.waitFor = w.routine;
+        break;
     case RoutineWait::Kind::None:
         // A bare co_await of something else: treat as one frame.
         e.kind = RoutineWait::Kind::Frames;
@@ -91,11 +99,16 @@ bool RoutineScheduler::Due(const Entry& e) const {
         return false;
     }
     switch (e.kind) {
-    case RoutineWait::Kind::Seconds: return time_.time + kTimeSlack >= e.resumeAt;
-    case RoutineWait::Kind::Realtime: return time_.unscaledTime + kTimeSlack >= e.resumeAt;
-    case RoutineWait::Kind::Frames: return time_.frameCount >= e.resumeFrame;
-    case RoutineWait::Kind::Routine: return !IsRunning(RoutineHandle(e.waitFor));
-    case RoutineWait::Kind::None: return true;
+    case RoutineWait::Kind::Seconds:
+        return time_.time + kTimeSlack >= e.resumeAt;
+    case RoutineWait::Kind::Realtime:
+        return time_.unscaledTime + kTimeSlack >= e.resumeAt;
+    case RoutineWait::Kind::Frames:
+        return time_.frameCount >= e.resumeFrame;
+    case RoutineWait::Kind::Routine:
+        return !IsRunning(RoutineHandle(e.waitFor));
+    case RoutineWait::Kind::None:
+        return true;
     }
     return true;
 }
@@ -158,7 +171,8 @@ int RoutineScheduler::CountRunning(const Component& owner) const {
     return it == owned_.end() ? 0 : static_cast<int>(it->second.routines.size());
 }
 
-void RoutineScheduler::Invoke(Component& owner, std::string_view op, float delay, float rate, bool repeating) {
+void RoutineScheduler::Invoke(Component& owner, std::string_view op, float delay, float rate,
+                              bool repeating) {
     auto call = std::make_unique<Call>();
     call->owner = &owner;
     call->op = std::string(op);
@@ -173,7 +187,8 @@ void RoutineScheduler::Invoke(Component& owner, std::string_view op, float delay
 }
 
 void RoutineScheduler::CancelInvoke(const Component& owner) {
-    for (auto it = owned_.find(&owner); it != owned_.end() && !it->second.calls.empty(); it = owned_.find(&owner)) {
+    for (auto it = owned_.find(&owner); it != owned_.end() && !it->second.calls.empty();
+         it = owned_.find(&owner)) {
         Cancelled(*it->second.calls.back());
     }
 }

@@ -15,8 +15,12 @@
 namespace testing_support {
 
 /// The fixture content folder of the core tests (tags, layers, templates).
-inline std::filesystem::path CoreFixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES) / "core"; }
-inline std::filesystem::path Fixtures() { return std::filesystem::path(UNHOOKED_TEST_FIXTURES); }
+inline std::filesystem::path CoreFixtures() {
+    return std::filesystem::path(UNHOOKED_TEST_FIXTURES) / "core";
+}
+inline std::filesystem::path Fixtures() {
+    return std::filesystem::path(UNHOOKED_TEST_FIXTURES);
+}
 
 /// The sounds every test engine shares: each is synthesised once per test
 /// program, not once per engine.
@@ -34,7 +38,7 @@ inline platform::EngineOptions TestOptions(std::filesystem::path content = UNHOO
 }
 
 inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path content = UNHOOKED_CONTENT_DIR,
-                                                     std::uint32_t seed = 1) {
+                                                    std::uint32_t seed = 1) {
     return std::make_unique<platform::Engine>(TestOptions(std::move(content), seed));
 }
 
@@ -42,7 +46,9 @@ inline std::unique_ptr<platform::Engine> MakeEngine(std::filesystem::path conten
 constexpr float kStep = 0.02f;
 
 /// A position or a direction seen from above: its x and z.
-inline platform::Vec2 Flat(platform::Vec3 v) { return platform::Vec2(v.x, v.z); }
+inline platform::Vec2 Flat(platform::Vec3 v) {
+    return platform::Vec2(v.x, v.z);
+}
 
 /// Runs `n` frames of `dt` seconds.
 inline void RunFrames(platform::Engine& e, int n, float dt = kStep) {

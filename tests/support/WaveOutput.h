@@ -30,8 +30,8 @@ public:
     WaveOutput() {
         static TempDir dir;
         static bool configured = [] {
-            std::ofstream(dir.path() / "alsoft.conf") << "drivers=wave\n[wave]\nfile=" << (dir.path() / "heard.wav").string()
-                                                      << "\n";
+            std::ofstream(dir.path() / "alsoft.conf")
+                << "drivers=wave\n[wave]\nfile=" << (dir.path() / "heard.wav").string() << "\n";
             setenv("ALSOFT_CONF", (dir.path() / "alsoft.conf").c_str(), 1);
             return true;
         }();
@@ -43,7 +43,8 @@ public:
     platform::OpenAlBackend& Open(platform::Engine& engine) {
         auto backend = std::make_unique<platform::OpenAlBackend>();
         platform::OpenAlBackend* out = backend.get();
-        EXPECT_TRUE(engine.Require<platform::Mixer>().SetBackend(std::move(backend))) << "the wave writer opens";
+        EXPECT_TRUE(engine.Require<platform::Mixer>().SetBackend(std::move(backend)))
+            << "the wave writer opens";
         return *out;
     }
 
@@ -51,7 +52,8 @@ public:
     static void RunUntil(platform::Engine& engine, const std::function<bool()>& done, double seconds) {
         auto start = std::chrono::steady_clock::now();
         auto last = start;
-        while (!done() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        while (!done() &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             auto now = std::chrono::steady_clock::now();
             engine.RunFrame(std::chrono::duration<float>(now - last).count());
@@ -68,7 +70,8 @@ public:
     /// The loudest sample of each channel (left, right).
     static std::pair<float, float> Peaks(const platform::WavSound& s) {
         std::pair<float, float> peak{0.0f, 0.0f};
-        for (std::size_t i = 0; s.channels >= 2 && i + 1 < s.samples.size(); i += static_cast<std::size_t>(s.channels)) {
+        for (std::size_t i = 0; s.channels >= 2 && i + 1 < s.samples.size();
+             i += static_cast<std::size_t>(s.channels)) {
             peak.first = std::max(peak.first, std::abs(s.samples[i]));
             peak.second = std::max(peak.second, std::abs(s.samples[i + 1]));
         }

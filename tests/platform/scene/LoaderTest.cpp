@@ -161,11 +161,13 @@ TEST_F(LoaderTest, TemplateUsesCanAddComponentsToTheCopy) {
 }
 
 TEST_F(LoaderTest, TemplatesInAFolderAreUsedByTheirPathAndMayUseOthers) {
-    std::string file = Write("rooms.json", R"({"objects": [ { "template": "rooms/Closet", "position": [10, 0, 0] } ]})");
+    std::string file =
+        Write("rooms.json", R"({"objects": [ { "template": "rooms/Closet", "position": [10, 0, 0] } ]})");
     engine->LoadSceneNow(file);
     SceneObject* crate = engine->Find("Closet/Crate");
     ASSERT_NE(crate, nullptr) << "the copy keeps the template's own name, not its folder";
-    EXPECT_FLOAT_EQ(crate->transform().position().x, 11.0f) << "the room's objects are placed in room coordinates";
+    EXPECT_FLOAT_EQ(crate->transform().position().x, 11.0f)
+        << "the room's objects are placed in room coordinates";
 }
 
 TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
@@ -175,22 +177,32 @@ TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
         std::vector<std::string> message; // each part must appear
     };
     const Case cases[] = {
-        {"malformed JSON", "{\n  \"objects\": [\n    { \"name\": \"A\", }\n  ]\n}", {"bad.json:3:", "malformed JSON"}},
-        {"unknown type", R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})",
+        {"malformed JSON",
+         "{\n  \"objects\": [\n    { \"name\": \"A\", }\n  ]\n}",
+         {"bad.json:3:", "malformed JSON"}},
+        {"unknown type",
+         R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})",
          {"bad.json", "object \"A\"", "component \"Nope\"", "unknown component type"}},
         {"unknown field",
          R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"HookRecorder","lable":"x"}]}]}]})",
          {"object \"A/B\"", "component \"HookRecorder\"", "field \"lable\"", "unknown field"}},
-        {"wrong value type", R"({"objects":[{"name":"A","components":[{"type":"HookRecorder","label":5}]}]})",
+        {"wrong value type",
+         R"({"objects":[{"name":"A","components":[{"type":"HookRecorder","label":5}]}]})",
          {"field \"label\"", "expected a string, found number"}},
         {"wrong nested value",
          R"({"objects":[{"name":"A","components":[{"type":"Everything","settings":{"steps":[1,"x"]}}]}]})",
          {"field \"settings.steps[1]\"", "expected an integer"}},
-        {"unknown enum value", R"({"objects":[{"name":"A","components":[{"type":"Everything","mode":"Fly"}]}]})",
+        {"unknown enum value",
+         R"({"objects":[{"name":"A","components":[{"type":"Everything","mode":"Fly"}]}]})",
          {"field \"mode\"", "unknown value \"Fly\""}},
-        {"unknown tag", R"({"objects":[{"name":"A","tag":"Nope"}]})", {"object \"A\"", "unknown tag \"Nope\""}},
-        {"unknown layer", R"({"objects":[{"name":"A","layer":"Nope"}]})", {"object \"A\"", "unknown layer \"Nope\""}},
-        {"unknown layer in a mask", R"({"objects":[{"name":"A","components":[{"type":"Everything","mask":["Nope"]}]}]})",
+        {"unknown tag",
+         R"({"objects":[{"name":"A","tag":"Nope"}]})",
+         {"object \"A\"", "unknown tag \"Nope\""}},
+        {"unknown layer",
+         R"({"objects":[{"name":"A","layer":"Nope"}]})",
+         {"object \"A\"", "unknown layer \"Nope\""}},
+        {"unknown layer in a mask",
+         R"({"objects":[{"name":"A","components":[{"type":"Everything","mask":["Nope"]}]}]})",
          {"field \"mask\"", "unknown layer \"Nope\""}},
         {"unknown reference",
          R"({"objects":[{"name":"A","components":[{"type":"HookRecorder","buddy":"Missing/Thing"}]}]})",
@@ -198,14 +210,24 @@ TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
         {"reference without the component",
          R"({"objects":[{"name":"A","components":[{"type":"Everything","recorder":"A"}]}]})",
          {"field \"recorder\"", "no component of the field's type"}},
-        {"missing template", R"({"objects":[{"template":"NoSuchTemplate"}]})", {"template \"NoSuchTemplate\"", "cannot read"}},
+        {"missing template",
+         R"({"objects":[{"template":"NoSuchTemplate"}]})",
+         {"template \"NoSuchTemplate\"", "cannot read"}},
         {"template using itself", R"({"objects":[{"template":"Loop"}]})", {"nested too deeply"}},
-        {"template outside the folder", R"({"objects":[{"template":"../scenes/Menu"}]})", {"bad template name"}},
+        {"template outside the folder",
+         R"({"objects":[{"template":"../scenes/Menu"}]})",
+         {"bad template name"}},
         {"template from the root", R"({"objects":[{"template":"/etc/passwd"}]})", {"bad template name"}},
-        {"empty folder in a template name", R"({"objects":[{"template":"rooms//Closet"}]})", {"bad template name"}},
-        {"unknown object key", R"({"objects":[{"name":"A","colour":[1,0,0]}]})", {"object \"A\"", "unknown key \"colour\""}},
+        {"empty folder in a template name",
+         R"({"objects":[{"template":"rooms//Closet"}]})",
+         {"bad template name"}},
+        {"unknown object key",
+         R"({"objects":[{"name":"A","colour":[1,0,0]}]})",
+         {"object \"A\"", "unknown key \"colour\""}},
         {"objects not a list", R"({"objects":{}})", {"bad.json", "\"objects\" must be a list"}},
-        {"vector too short", R"({"objects":[{"name":"A","position":[1,2]}]})", {"field \"position\"", "array of 3"}},
+        {"vector too short",
+         R"({"objects":[{"name":"A","position":[1,2]}]})",
+         {"field \"position\"", "array of 3"}},
     };
     for (const Case& c : cases) {
         Journal().clear();
@@ -217,7 +239,8 @@ TEST_F(LoaderTest, BadFilesNameTheFileThePlaceAndLeaveNothingRunning) {
         } catch (const ContentError& e) {
             std::string msg = e.what();
             for (const std::string& part : c.message) {
-                EXPECT_NE(msg.find(part), std::string::npos) << c.what << ": \"" << msg << "\" lacks \"" << part << "\"";
+                EXPECT_NE(msg.find(part), std::string::npos)
+                    << c.what << ": \"" << msg << "\" lacks \"" << part << "\"";
             }
         }
         // Nothing of the bad scene runs, and no hook of it ran.

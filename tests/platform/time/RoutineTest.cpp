@@ -160,7 +160,7 @@ TEST_F(RoutineTest, DelayedCallsOnceRepeatingAndCancelled) {
     EXPECT_TRUE(s->IsInvoking("Once"));
     testing_support::RunFrames(*engine, 4, 0.1f); // t = 0.4
     EXPECT_TRUE(s->log.empty());
-    EXPECT_EQ(s->calls, 2); // 0.2, 0.4
+    EXPECT_EQ(s->calls, 2);                       // 0.2, 0.4
     testing_support::RunFrames(*engine, 1, 0.1f); // t = 0.5
     EXPECT_EQ(s->log, std::vector<std::string>{"once"});
     EXPECT_FALSE(s->IsInvoking("Once"));
