@@ -211,6 +211,17 @@ private:
 // --exit-when-done: the window stays this long on the bot's last screen.
 constexpr double kExitAfterDone = 3.0;
 
+// The bot's frame in the window: the headless game's own.
+constexpr float kBotStep = 1.0f / 60.0f;
+
+// Whether the bot plays this frame (a recording watched keeps its own frame times).
+bool BotPlays(const PlayDrivers& drivers) {
+    if (drivers.script && drivers.script->recordedFrames() > 0) {
+        return false;
+    }
+    return (drivers.bot && !drivers.bot->finished()) || (drivers.demo && drivers.demo->playing());
+}
+
 // The screenshot key (U unless the settings bind another): the view just
 // drawn, before it is shown.
 void SaveViewOnKey(platform::Engine& engine, int width, int height) {
@@ -227,6 +238,7 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
     FrameClock clock;
     ViewShots shots(options);
     double doneFor = -1.0;
+    float botClock = 0.0f; // real time not yet played in the bot's steps
     float dt = 0.0f;
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         // While the demo plays the watcher's keys are his own (Escape leaves it).
@@ -245,12 +257,33 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
             // A recording watched in the window runs its own frame times.
             dt = drivers.script->FeedFrame(input, dt);
         }
-        if (drivers.bot) {
-            // The demo: the bot plays; once it is done the game stays as it left it.
-            drivers.bot->Feed(engine, dt);
+        // While the bot plays, the game runs in steps of the headless game's
+        // frame, as many as the real time calls for: the bot looks and acts
+        // once a step, so the window plays what the headless runs prove
+        // (at 20 frames a second it was caught three times in a row where the
+        // headless game escapes), at the watcher's pace.
+        int steps = 1;
+        float step = dt;
+        if (BotPlays(drivers)) {
+            botClock += dt;
+            steps = static_cast<int>(botClock / kBotStep);
+            botClock -= static_cast<float>(steps) * kBotStep;
+            step = kBotStep;
+        } else {
+            botClock = 0.0f;
         }
-        if (drivers.demo) {
-            drivers.demo->Feed(dt);
+        for (int i = 0; i < steps; ++i) {
+            if (drivers.bot) {
+                // Once it is done the game stays as it left it.
+                drivers.bot->Feed(engine, step);
+            }
+            if (drivers.demo) {
+                drivers.demo->Feed(step);
+            }
+            if (drivers.recorder) {
+                drivers.recorder->EndFrame(step, w, h);
+            }
+            engine.RunFrame(step);
         }
         const Autoplay* bot = drivers.bot ? drivers.bot : drivers.demo ? drivers.demo->bot() : nullptr;
         if (options.exitWhenDone && bot && bot->finished()) {
@@ -259,10 +292,6 @@ int Play(platform::Engine& engine, platform::Window& window, platform::Renderer&
                 break;
             }
         }
-        if (drivers.recorder) {
-            drivers.recorder->EndFrame(dt, w, h);
-        }
-        engine.RunFrame(dt);
         // An open menu gets the pointer even where the view has captured it.
         window.ApplyCursor(engine.Require<platform::InterfaceSystem>().ShownCursor());
         renderer.Render(platform::CollectFrame(engine), w, h);
