@@ -22,6 +22,12 @@ void MouseLook::LookRotation(Transform& character, Transform& camera) {
     if (!engine) {
         engine = &character.object().engine();
     }
+    // A paused game (an ad's card or a panel over it, the clock stopped)
+    // keeps the view where it was: the mouse then moves only the pointer.
+    if (engine->time().timeScale <= 0.0f) {
+        UpdateCursorLock();
+        return;
+    }
     const Input& input = engine->input();
     float yaw = input.GetAxis("Mouse X") * XSensitivity;
     float pitch = input.GetAxis("Mouse Y") * YSensitivity * (invertY ? -1.0f : 1.0f);

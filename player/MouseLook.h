@@ -43,7 +43,8 @@ struct MouseLook {
 
     /// Takes the current local rotations of the body and the camera as targets.
     void Init(platform::Transform& character, platform::Transform& camera);
-    /// One look step from this frame's mouse motion.
+    /// One look step from this frame's mouse motion; none while the game is
+    /// paused (time scale 0), when the mouse moves only the pointer.
     void LookRotation(platform::Transform& character, platform::Transform& camera);
     /// Runs the cursor-lock step when lockCursor is set.
     void UpdateCursorLock();
