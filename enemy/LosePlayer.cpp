@@ -2,7 +2,9 @@
 
 #include "ads/AdsController.h"
 #include "enemy/AICharacterControl.h"
+#include "enemy/ThirdPersonCharacter.h"
 #include "flow/GameManager.h"
+#include "platform/ads/AdOverlay.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/system/Log.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace game {
 
@@ -115,6 +118,12 @@ void LosePlayer::Lose() {
                      "\": no ad controller; the lose screen opens at once");
         _Lose();
         return;
+    }
+    // The ad's card in front of the lose screen gives the tip that fits what
+    // gave the player away, not the next tip in turn.
+    platform::SceneObject* enemy = engine().FindWithTag("Enemy");
+    if (auto* body = enemy ? enemy->GetComponent<ThirdPersonCharacter>() : nullptr) {
+        engine().Require<platform::AdCardTopic>().next = "caught." + std::to_string(body->LoseHints);
     }
     if (ads->MY_IsRewardedReady()) {
         // The lose screen opens when the ad controller runs the reward; by

@@ -62,6 +62,29 @@ std::vector<std::string> ParseAdTips(const std::string& text) {
     return tips;
 }
 
+std::map<std::string, std::string> ParseAdTopics(const std::string& text) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error(e.what());
+    }
+    std::map<std::string, std::string> topics;
+    if (!j.is_object() || !j.contains("topics")) {
+        return topics;
+    }
+    if (!j["topics"].is_object()) {
+        throw std::runtime_error("\"topics\" is not an object of texts");
+    }
+    for (const auto& [name, tip] : j["topics"].items()) {
+        if (!tip.is_string() || tip.get<std::string>().empty()) {
+            throw std::runtime_error("topics." + name + " is not a text");
+        }
+        topics[name] = tip.get<std::string>();
+    }
+    return topics;
+}
+
 const std::string& AdOverlay::NextTip() {
     if (!tipsRead_) {
         tipsRead_ = true;
@@ -72,12 +95,24 @@ const std::string& AdOverlay::NextTip() {
             text << in.rdbuf();
             try {
                 tips_ = ParseAdTips(text.str());
+                topics_ = ParseAdTopics(text.str());
             } catch (const std::exception& e) {
                 Log::Warning(file.string() + ": " + e.what() + "; the ad card shows a stock tip");
+                tips_.clear();
+                topics_.clear();
             }
         }
         if (tips_.empty()) {
             tips_.push_back(kFallbackTip);
+        }
+    }
+    // The game's topic, when it set one, picks the tip that fits the moment
+    // (after a catch: what gave the player away); it holds for one card.
+    if (AdCardTopic* topic = engine_.Service<AdCardTopic>(); topic && !topic->next.empty()) {
+        auto it = topics_.find(topic->next);
+        topic->next.clear();
+        if (it != topics_.end()) {
+            return it->second;
         }
     }
     const std::string& tip = tips_[nextTip_ % tips_.size()];
@@ -111,12 +146,14 @@ SceneObject* AdOverlay::Build() {
     auto& button = close.AddComponent<Button>();
     button.submit = true;
     button.clicked.Add([this] { Closed(); });
-    AddText(engine_, close, "Label", Vec2(0.0f), Vec2(280.0f, 80.0f), 32.0f).color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    AddText(engine_, close, "Label", Vec2(0.0f), Vec2(280.0f, 80.0f), 32.0f).color =
+        Color(0.0f, 0.0f, 0.0f, 1.0f);
     root.SetActive(false);
     return &root;
 }
 
-void AdOverlay::Show(const std::string& caption, const std::string& closeLabel, std::function<void()> onClose) {
+void AdOverlay::Show(const std::string& caption, const std::string& closeLabel,
+                     std::function<void()> onClose) {
     if (!root_) {
         root_ = Build();
     }

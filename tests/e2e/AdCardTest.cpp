@@ -6,6 +6,8 @@
 #include "tests/support/ScreenInput.h"
 
 #include "ads/AdsController.h"
+#include "enemy/LosePlayer.h"
+#include "enemy/ThirdPersonCharacter.h"
 #include "platform/ads/AdOverlay.h"
 
 #include "platform/input/Input.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace platform;
@@ -34,7 +37,9 @@ SceneObject* ShownCard(Engine& e) {
     return nullptr;
 }
 
-bool CardUp(Engine& e) { return ShownCard(e) != nullptr; }
+bool CardUp(Engine& e) {
+    return ShownCard(e) != nullptr;
+}
 
 std::string CardText(Engine& e, const char* part) {
     SceneObject* card = ShownCard(e);
@@ -59,7 +64,9 @@ std::unique_ptr<Engine> MenuWithAdsReady() {
     return e;
 }
 
-SceneObject& AdPausePanel() { return *game::AdsController::This->go_PanelPause; }
+SceneObject& AdPausePanel() {
+    return *game::AdsController::This->go_PanelPause;
+}
 
 TEST(AdCard, TheGameSceneOpensWithATipThatGoesByItselfOrAtAKey) {
     for (bool closeEarly : {false, true}) {
@@ -70,7 +77,8 @@ TEST(AdCard, TheGameSceneOpensWithATipThatGoesByItselfOrAtAKey) {
         ASSERT_TRUE(CardUp(*e)) << "the scene load shows an interstitial";
         EXPECT_FLOAT_EQ(e->time().timeScale, 0.0f);
         const std::vector<std::string> tips = GameTips();
-        EXPECT_NE(std::find(tips.begin(), tips.end(), CardText(*e, "Tip")), tips.end()) << CardText(*e, "Tip");
+        EXPECT_NE(std::find(tips.begin(), tips.end(), CardText(*e, "Tip")), tips.end())
+            << CardText(*e, "Tip");
         EXPECT_EQ(CardText(*e, "Close/Label"), "Close");
 
         if (closeEarly) {
@@ -110,26 +118,67 @@ TEST(AdCard, ExitQuitsOnlyWhenTheRewardedCardIsWatchedToTheEnd) {
     EXPECT_TRUE(e->quitRequested()) << "watched to the end, the game closes";
 }
 
+TEST(AdCard, TheCardBeforeTheLoseScreenGivesTheTipForWhatGaveThePlayerAway) {
+    std::ifstream in(std::string(UNHOOKED_CONTENT_DIR) + "/ads/tips.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::map<std::string, std::string> topics = ParseAdTopics(text.str());
+    for (int hint = 0; hint <= 6; ++hint) {
+        EXPECT_TRUE(topics.count("caught." + std::to_string(hint))) << "no tip for lose hint " << hint;
+    }
+
+    auto e = testing_support::MakeEngine();
+    e->prefs().SetInt("Intro", 1);
+    e->prefs().SetInt("hookFree", 1);
+    e->LoadSceneNow("GameScene");
+    testing_support::RunSeconds(*e, 3.0f); // both ad services load
+    auto& body = *e->FindWithTag("Enemy")->GetComponent<game::ThirdPersonCharacter>();
+    auto& lose = *FindPath(*e, "PlayerRoot/Player/FPSController")->GetComponent<game::LosePlayer>();
+    // Two causes in a row, so that a tip in turn cannot match both by chance;
+    // then a card that is not a catch's goes back to the tips in turn.
+    for (int hint : {2, 4}) {
+        body.LoseHints = hint;
+        lose.Lose();
+        ASSERT_TRUE(CardUp(*e)) << "hint " << hint;
+        EXPECT_EQ(CardText(*e, "Tip"), topics.at("caught." + std::to_string(hint)));
+        Press(*e, Key::Enter);                 // skips the video: no lose screen
+        Press(*e, Key::Enter);                 // Continue
+        testing_support::RunSeconds(*e, 3.0f); // the used ad loads again
+    }
+    game::AdsController::This->MY_ShowInterstitial();
+    ASSERT_TRUE(CardUp(*e));
+    const std::vector<std::string> tips = GameTips();
+    EXPECT_NE(std::find(tips.begin(), tips.end(), CardText(*e, "Tip")), tips.end()) << CardText(*e, "Tip");
+}
+
 TEST(AdCard, TipsFileErrorsSayWhatIsWrong) {
     struct Case {
+        bool topics; ///< read by the topics' parser, else by the tips'
         const char* text;
         const char* message;
     };
     const Case cases[] = {
-        {"{\"tips\": [\"a\",]}", "line 1"},
-        {"{\"hints\": []}", "\"tips\" list"},
-        {"{\"tips\": [\"a\", 3]}", "tips[1]"},
-        {"{\"tips\": []}", "empty"},
+        {false, "{\"tips\": [\"a\",]}", "line 1"},
+        {false, "{\"hints\": []}", "\"tips\" list"},
+        {false, "{\"tips\": [\"a\", 3]}", "tips[1]"},
+        {false, "{\"tips\": []}", "empty"},
+        {true, "{\"tips\": [\"a\"], \"topics\": [\"b\"]}", "\"topics\" is not an object"},
+        {true, "{\"tips\": [\"a\"], \"topics\": {\"caught.2\": 2}}", "topics.caught.2"},
     };
     for (const Case& c : cases) {
         try {
-            ParseAdTips(c.text);
+            if (c.topics) {
+                ParseAdTopics(c.text);
+            } else {
+                ParseAdTips(c.text);
+            }
             ADD_FAILURE() << c.text << " was accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << ": " << e.what();
         }
     }
     EXPECT_EQ(ParseAdTips("{\"tips\": [\"one\", \"two\"]}").size(), 2u);
+    EXPECT_TRUE(ParseAdTopics("{\"tips\": [\"a\"]}").empty()) << "topics are optional";
 }
 
 } // namespace
