@@ -193,6 +193,16 @@ void PickUp(Level& g, SceneObject& heap, Vec2 away) {
     g.Tap(Key::E);
 }
 
+/// Where a carried piece sits in the player's view, in degrees from its
+/// middle: to the right (x) and below (y).
+Vec2 InView(Level& g, const SceneObject& piece) {
+    const Transform& eye = g.Obj("PlayerRoot/Player/FPSController/FirstPersonCharacter").transform();
+    Vec3 d = piece.transform().position() - eye.position();
+    float ahead = glm::dot(d, eye.forward());
+    return {glm::degrees(std::atan2(glm::dot(d, eye.right()), ahead)),
+            glm::degrees(std::atan2(-glm::dot(d, eye.up()), ahead))};
+}
+
 TEST(GameSceneDirt, EveryDigHasAHidingPlaceTheDirtCanBeCarriedTo) {
     for (const Dig& d : kDigs) {
         SCOPED_TRACE(d.name);
@@ -230,6 +240,12 @@ TEST(GameSceneDirt, EveryDigHasAHidingPlaceTheDirtCanBeCarriedTo) {
             EXPECT_TRUE(g.ray().Grabed);
             EXPECT_EQ(g.inventory().Dirt, 1);
             EXPECT_EQ(heap.transform().parent()->object().name(), "TakeDirtPoint");
+            // He sees what he carries: low in the view (which reaches 30
+            // degrees below its middle), clear of the middle where he aims.
+            Vec2 seen = InView(g, heap);
+            EXPECT_GT(seen.y, 12.0f) << "the piece covers the middle of the view";
+            EXPECT_LT(seen.y, 25.0f) << "the piece hangs out of sight below the view";
+            EXPECT_LT(std::abs(seen.x), 25.0f);
 
             g.StandAndLook(d.hideStand.x, d.hideStand.y, d.hide);
             g.Hold(Key::E, 0.7f);
