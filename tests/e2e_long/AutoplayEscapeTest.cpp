@@ -51,7 +51,8 @@ void CheckEscape(const GameRun& r, int startAfter, std::size_t reach, bool mustE
     }
     if (state == "escaped") {
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(from + recorded.size(), order.size()) << "escaped without every checkpoint: " << bot.dump(2);
+        EXPECT_EQ(from + recorded.size(), order.size())
+            << "escaped without every checkpoint: " << bot.dump(2);
         EXPECT_LE(bot["gameTime"].get<double>(), kEscapeLimit);
         EXPECT_EQ(r.report["scene"], "GameScene");
     } else {
@@ -85,9 +86,8 @@ TEST(AutoplayEscape, FromAFreshDataFolder) {
 }
 
 struct Restart {
-    const char* at;     // the last checkpoint the data folder holds
-    std::size_t reach;  // how many of the later checkpoints the bot records today
-    bool escapes;       // whether it reaches the win screen today, never caught on the way
+    const char* at; // the last checkpoint the data folder holds
+    int catches;    // how many times it may be caught on the way (it restarts and goes on)
 };
 
 class AutoplayRestart : public testing::TestWithParam<Restart> {};
@@ -107,10 +107,9 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
     testing_support::TempDir data;
     WriteProgress(data.path(), stored);
     GameRun r = Autoplay(data.path());
-    CheckEscape(r, inRoute, c.reach, c.escapes);
-    if (c.escapes) {
-        EXPECT_TRUE(r.report["autoplay"]["catches"].empty()) << r.report["autoplay"].dump(2);
-    }
+    CheckEscape(r, inRoute, kCheckpoints.size() - static_cast<std::size_t>(inRoute) - 1, true);
+    EXPECT_LE(r.report["autoplay"]["catches"].size(), static_cast<std::size_t>(c.catches))
+        << r.report["autoplay"].dump(2);
 }
 
 // What each restart reaches in today's level: the bot keeps out of the
@@ -118,18 +117,16 @@ TEST_P(AutoplayRestart, GoesOnFromTheCheckpoint) {
 // hall in the gaps of the round: the metal door, the pickaxe, the wall in
 // front of the safe, the code, the second key, back to the cell with the
 // bolts and out into the yard, to the win screen; in the Exit room it waits
-// in the corners beside the metal door, out of the hall's view. From the
-// hook and the shovel it is caught once on the way, before the first key
-// (and escapes after the restart).
-INSTANTIATE_TEST_SUITE_P(EachCheckpoint, AutoplayRestart,
-                         testing::Values(Restart{"hookFree", 14, false}, Restart{"coverBody", 13, true},
-                                         Restart{"diggedWall", 12, true}, Restart{"getWoodFile", 11, true},
-                                         Restart{"screwDriver", 10, true}, Restart{"sawedDoor", 9, true},
-                                         Restart{"getShovel", 8, false}, Restart{"screwCage", 7, true},
-                                         Restart{"digedFloor", 6, true}, Restart{"getKey1", 5, true},
-                                         Restart{"doorOpened", 4, true}, Restart{"pickAxe", 3, true},
-                                         Restart{"digedSafe", 2, true}, Restart{"getKey2", 1, true},
-                                         Restart{"boltDroped", 0, true}),
-                         [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
+// in the corners beside the metal door, out of the hall's view. Every
+// restart reaches the win screen; from the hook and the shovel it is caught
+// once on the way, before the first key, and escapes after the restart.
+INSTANTIATE_TEST_SUITE_P(
+    EachCheckpoint, AutoplayRestart,
+    testing::Values(Restart{"hookFree", 1}, Restart{"coverBody", 0}, Restart{"diggedWall", 0},
+                    Restart{"getWoodFile", 0}, Restart{"screwDriver", 0}, Restart{"sawedDoor", 0},
+                    Restart{"getShovel", 1}, Restart{"screwCage", 0}, Restart{"digedFloor", 0},
+                    Restart{"getKey1", 0}, Restart{"doorOpened", 0}, Restart{"pickAxe", 0},
+                    Restart{"digedSafe", 0}, Restart{"getKey2", 0}, Restart{"boltDroped", 0}),
+    [](const testing::TestParamInfo<Restart>& i) { return std::string(i.param.at); });
 
 } // namespace
