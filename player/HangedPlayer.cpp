@@ -100,12 +100,6 @@ SceneObject* FindByName(Engine& e, std::string_view name) {
 /// turning right from north seen from above): west, into the cell.
 constexpr float kFreePlayerYaw = 270.0f;
 
-void SetActive(SceneObject* o, bool on) {
-    if (o) {
-        o->SetActive(on);
-    }
-}
-
 } // namespace
 
 bool HangedPlayer::PcControls() const {
@@ -124,7 +118,7 @@ void HangedPlayer::onCreated() {
     DJstick = engine().FindComponent<DinamicJoystick>();
     // While the body hangs, the free player waits unseen: SwapPlayers shows
     // him. The player rig is the same in every scene and starts shown.
-    SetActive(Player, false);
+    SetActiveIfAny(Player, false);
 }
 
 void HangedPlayer::onFirstFrame() {
@@ -136,7 +130,7 @@ void HangedPlayer::onFirstFrame() {
         SceneObject* gm = engine().FindWithTag("GameManager");
         Transform* hint = gm ? gm->transform().Find("HintE") : nullptr;
         ActionButton = hint ? &hint->object() : nullptr;
-        SetActive(ActionButton, true);
+        SetActiveIfAny(ActionButton, true);
     } else {
         ActionButtonParrent = FindByName(engine(), "Controls");
         Transform* button =
@@ -151,12 +145,12 @@ void HangedPlayer::onFirstFrame() {
         }
         Save* save = SaveOf(engine());
         if (!save || save->hookFree != 1) {
-            SetActive(CrouchBtn, false);
-            SetActive(DropBtn, false);
+            SetActiveIfAny(CrouchBtn, false);
+            SetActiveIfAny(DropBtn, false);
         }
         // Nothing else shows it while the free player's look ray is
         // hidden: without it a phone player could not lift his legs.
-        SetActive(ActionButton, true);
+        SetActiveIfAny(ActionButton, true);
     }
     if (ActionButton) {
         auto* trigger = ActionButton->GetComponent<EventTrigger>();
@@ -264,8 +258,8 @@ void HangedPlayer::JoystickOff() {
         DJstick->SetEnabled(false);
     }
     // The swing is taken away (the enemy has seen it): its hint goes with it.
-    SetActive(SwingHint, false);
-    SetActive(SwingHintTouch, false);
+    SetActiveIfAny(SwingHint, false);
+    SetActiveIfAny(SwingHintTouch, false);
 }
 
 void HangedPlayer::JoystickOn() {
@@ -287,8 +281,8 @@ void HangedPlayer::animatorOn() {
 }
 
 void HangedPlayer::SwapPlayers() {
-    SetActive(Player, true);
-    SetActive(PlayerMiss, true);
+    SetActiveIfAny(Player, true);
+    SetActiveIfAny(PlayerMiss, true);
     object().SetActive(false);
     if (SceneObject* enemy = engine().FindWithTag("Enemy")) {
         if (auto* body = enemy->GetComponent<ThirdPersonCharacter>()) {
@@ -299,15 +293,15 @@ void HangedPlayer::SwapPlayers() {
         save->HookFree();
     }
     if (!PcControls()) {
-        SetActive(CrouchBtn, true);
+        SetActiveIfAny(CrouchBtn, true);
     }
 }
 
 void HangedPlayer::SackFloorOn() {
-    SetActive(SackFloor, true);
-    SetActive(ActionButton, false);
-    SetActive(SwingHint, false);
-    SetActive(SwingHintTouch, false);
+    SetActiveIfAny(SackFloor, true);
+    SetActiveIfAny(ActionButton, false);
+    SetActiveIfAny(SwingHint, false);
+    SetActiveIfAny(SwingHintTouch, false);
 }
 
 void HangedPlayer::RestoreLook() {
